@@ -1,0 +1,192 @@
+/*
+ * Dravix: the multitone engine's flat interface.
+ *
+ * One engine per process, created by ZefOpen and destroyed by ZefClose. Units:
+ * frequencies in Hz, generator power in dBm, tone powers in dB relative to the
+ * 0 dB reference tone, band and product levels in dBc, phases in degrees
+ * [0, 360) on a 0.1 degree grid, times in seconds.
+ *
+ * Tone indices are 0-based tone positions; phase sets are 0-based here and
+ * 1-based in progress events and in ZefCalculateCCDF. Out-of-range indices are
+ * harmless: getters return 0 or false, setters do nothing.
+ *
+ * This header compiles as C and as C++.
+ */
+#ifndef DRAVIX_ZEF_H
+#define DRAVIX_ZEF_H
+
+#include <stdbool.h>
+#include <stdint.h>
+
+#if defined(__GNUC__)
+#define ZEF_API __attribute__((visibility("default")))
+#else
+#define ZEF_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Status codes of ZefPlay, ZefCorrect, ZefVerify and ZefValidateSetup. */
+enum ZefStatus {
+    ZefSuccess = 0,
+    ZefFrequencyOutOfRange = 8, /* carrier outside both instruments' range */
+    ZefBandwidthExceeded = 9,   /* tones and bands wider than the generator */
+    ZefNoZeroPowerTone = 10,    /* phase set 1 has no enabled 0 dB tone */
+    ZefSGOffline = 16,          /* generator session cannot be opened */
+    ZefSGNoARB = 17,            /* reserved */
+    ZefSAOffline = 18,          /* analyzer session cannot be opened */
+    ZefBusy = 19                /* another long operation is running */
+};
+
+/* Progress event types. */
+enum ZefEventType {
+    ZefEventFlatness = 0,     /* data.flatness: largest remaining tone deviation, dB */
+    ZefEventMeasuring = 1,    /* data.index: product index; level: required level, dBc */
+    ZefEventLevel = 2,        /* data.index: product index; level: measured level, dBc */
+    ZefEventStep = 3,         /* data.text: step text, valid only during the callback */
+    ZefEventIteration = 4,    /* data.number: iteration, 0 at the start of each phase set */
+    ZefEventPhaseSet = 5,     /* data.number: phase set, 1-based */
+    ZefEventComplete = 6      /* the operation has finished (also after a cancel) */
+};
+
+/* One progress record, passed by value. The product index counts half tone
+ * spacings from the carrier: offset frequency = index * spacing / 2. */
+typedef struct ZefEvent {
+    int32_t type;
+    union {
+        float flatness;
+        int32_t index;
+        const char* text;
+        uint16_t number;
+    } data;
+    float level;
+} ZefEvent;
+
+typedef void (*ZefCallback)(ZefEvent event);
+
+/* Lifecycle */
+ZEF_API void ZefOpen(void);
+ZEF_API void ZefClose(void);
+
+/* Tones */
+ZEF_API void ZefSetNTones(uint32_t count); /* clamped to 1024; rebuilds every phase set */
+ZEF_API uint32_t ZefGetNTones(void);
+ZEF_API uint32_t ZefGetNTonesMax(void);
+ZEF_API void ZefSetSpacing(double hz);
+ZEF_API double ZefGetSpacing(void);
+ZEF_API double ZefGetSpacingMax(void);
+ZEF_API double ZefGetSpacingMin(void);
+ZEF_API void ZefSetHideCarrier(bool on);
+ZEF_API bool ZefGetHideCarrier(void);
+
+/* Phases: distribution 0 Constant, 1 Random, 2 Parabolic */
+ZEF_API void ZefSetPhaseDistribution(int32_t distribution);
+ZEF_API int32_t ZefGetPhaseDistribution(void);
+ZEF_API void ZefSetPhaseValue(double degrees);
+ZEF_API double ZefGetPhaseValue(void);
+ZEF_API void ZefSetPhaseSeed(int32_t seed);
+ZEF_API int32_t ZefGetPhaseSeed(void);
+
+/* Tone table */
+ZEF_API void ZefSetToneEnable(uint32_t first, uint32_t last, bool on);
+ZEF_API bool ZefGetToneEnable(uint32_t tone);
+ZEF_API double ZefGetToneFrequency(uint32_t tone); /* offset from the carrier, Hz */
+ZEF_API void ZefSetTonePower(uint32_t tone, double db);
+ZEF_API double ZefGetTonePower(uint32_t tone);
+ZEF_API void ZefSetTonePhase(uint32_t tone, uint16_t set, double degrees);
+ZEF_API double ZefGetTonePhase(uint32_t tone, uint16_t set);
+
+/* Phase sets */
+ZEF_API void ZefSetNSets(uint16_t count);
+ZEF_API uint16_t ZefGetNSets(void);
+ZEF_API uint16_t ZefGetNSetsMax(void);
+ZEF_API void ZefSetMPSSignalRepetitions(uint32_t repetitions);
+ZEF_API uint32_t ZefGetMPSSignalRepetitions(void);
+ZEF_API double ZefGetMPSSignalRepetitionTime(void); /* seconds of one signal segment */
+ZEF_API double ZefGetMPSSignalRepetitionsMax(void);
+ZEF_API double ZefGetMPSSignalRepetitionsMin(void);
+ZEF_API void ZefSetMPSSwitchBlocks(uint32_t blocks); /* blocks of 2 samples */
+ZEF_API uint32_t ZefGetMPSSwitchBlocks(void);
+ZEF_API double ZefGetMPSSwitchBlockTime(void);
+ZEF_API double ZefGetMPSSwitchBlocksMax(void);
+ZEF_API double ZefGetMPSSwitchBlocksMin(void);
+
+/* Markers, in samples */
+ZEF_API void ZefSetMarkerLength(uint32_t samples);
+ZEF_API uint32_t ZefGetMarkerLength(void);
+ZEF_API void ZefSetMarkerStart(uint32_t sample);
+ZEF_API uint32_t ZefGetMarkerStart(void);
+ZEF_API uint32_t ZefGetMarkerMax(void);
+ZEF_API double ZefGetMarkerSampleTime(void);
+
+/* Carrier */
+ZEF_API void ZefSetFrequency(double hz);
+ZEF_API double ZefGetFrequency(void);
+ZEF_API double ZefGetFrequencyMax(void);
+ZEF_API double ZefGetFrequencyMin(void);
+ZEF_API double ZefGetBandwidthMax(void);
+ZEF_API void ZefSetPower(double dbm); /* clamped to the generator's range */
+ZEF_API double ZefGetPower(void);
+ZEF_API double ZefGetPowerMax(void);
+ZEF_API double ZefGetPowerMin(void);
+ZEF_API void ZefSetOffsetFrequency(double hz);
+ZEF_API double ZefGetOffsetFrequency(void);
+ZEF_API void ZefSetOffsetPower(double db);
+ZEF_API double ZefGetOffsetPower(void);
+/* At most 14 characters; anything but letters and _ # + - becomes '_'. An empty
+ * or null name keeps the current one. */
+ZEF_API void ZefSetWaveformName(const char* name);
+/* Valid until the next change of the name. */
+ZEF_API const char* ZefGetWaveformName(void);
+
+/* Analyzer settings. Detector: 0 normal, 1 average, 2 sample, 3 positive peak,
+ * 4 negative peak. Trigger: 0 immediate, 1 external 1, 2 external 2. */
+ZEF_API void ZefSetSAAutoMode(bool on);
+ZEF_API bool ZefGetSAAutoMode(void);
+ZEF_API void ZefSetSASpan(double hz);
+ZEF_API double ZefGetSASpan(void);
+ZEF_API double ZefGetSASpanMax(void);
+ZEF_API double ZefGetSASpanMin(void);
+ZEF_API void ZefSetSARBW(double hz);
+ZEF_API double ZefGetSARBW(void);
+ZEF_API double ZefGetSARBWMax(void);
+ZEF_API double ZefGetSARBWMin(void);
+ZEF_API void ZefSetSAVBW(double hz);
+ZEF_API double ZefGetSAVBW(void);
+ZEF_API double ZefGetSAVBWMax(void);
+ZEF_API double ZefGetSAVBWMin(void);
+ZEF_API void ZefSetSAAtten(int16_t db);
+ZEF_API int16_t ZefGetSAAtten(void);
+ZEF_API int16_t ZefGetSAAttenMax(void);
+ZEF_API int16_t ZefGetSAAttenMin(void);
+ZEF_API void ZefSetSAAverages(uint16_t count);
+ZEF_API uint16_t ZefGetSAAverages(void);
+ZEF_API uint16_t ZefGetSAAveragesMax(void);
+ZEF_API uint16_t ZefGetSAAveragesMin(void);
+ZEF_API void ZefSetSADetector(int32_t detector);
+ZEF_API int32_t ZefGetSADetector(void);
+ZEF_API void ZefSetSATrigger(int32_t trigger);
+ZEF_API int32_t ZefGetSATrigger(void);
+
+/* Operations */
+ZEF_API bool ZefCanPlay(void);
+ZEF_API bool ZefCanCorrect(void);
+ZEF_API bool ZefCanVerify(void);
+ZEF_API void ZefCancel(void);
+
+/* CCDF: set is 1-based, or -1 for all phase sets one after the other. */
+ZEF_API void ZefCalculateCCDF(int16_t set);
+ZEF_API uint32_t ZefGetCCDFLength(void);
+ZEF_API double ZefGetCCDFIncrement(void);
+ZEF_API double ZefGetCCDFData(uint32_t point);
+
+/* Files */
+ZEF_API void ZefNewFile(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* DRAVIX_ZEF_H */

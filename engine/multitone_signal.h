@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "tone.h"
+
+namespace orvane {
+
+// The tone table of one phase set, in ascending index order, with a map from tone
+// index to table position.
+class Signal {
+public:
+    Signal() = default;
+    virtual ~Signal() = default;
+
+    size_t Size() const { return tones_.size(); }
+    SignalTone& At(size_t position) { return *tones_[position]; }
+    const SignalTone& At(size_t position) const { return *tones_[position]; }
+    SignalTone* Find(int32_t index);
+    const SignalTone* Find(int32_t index) const;
+
+    void Add(std::unique_ptr<SignalTone> tone);
+    // Re-reads every tone's index into the map after the indices changed.
+    void Reindex();
+
+private:
+    std::vector<std::unique_ptr<SignalTone>> tones_;
+    std::map<int32_t, size_t> positionOfIndex_;
+};
+
+}  // namespace orvane
