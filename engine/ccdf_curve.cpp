@@ -25,11 +25,14 @@ void CCDFCurve::Compute(const Waveform& waveform) {
     uint32_t below = 0;
     std::vector<double> aboveMean;  // dB above the mean, for samples at or above it
     aboveMean.reserve(length);
+    // Samples within rounding of the mean count as at the mean: a constant-power
+    // waveform must not lose half its samples to the last bit of I^2 + Q^2.
+    const double atMean = mean * (1.0 - 1e-12);
     for (double p : power) {
-        if (p < mean)
+        if (p < atMean)
             ++below;
         else
-            aboveMean.push_back(10.0 * std::log10(p / mean));
+            aboveMean.push_back(std::max(0.0, 10.0 * std::log10(p / mean)));
     }
     std::sort(aboveMean.begin(), aboveMean.end());
 
