@@ -1,0 +1,115 @@
+#include "rpc_client.h"
+
+#include <chrono>
+
+#include "xdr.h"
+
+namespace orvisa {
+namespace {
+
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr size_t kHeaderAllowance = 512;  // reply header and verifier
+
+}  // namespace
+
+RpcClient::RpcClient(std::unique_ptr<TcpStream> stream, uint32_t program, uint32_t version)
+    : stream_(std::move(stream)),
+      program_(program),
+      version_(version),
+      nextXid_(static_cast<uint32_t>(
+          std::chrono::steady_clock::now().time_since_epoch().count())) {}
+
+ViStatus RpcClient::ReadRecord(const Deadline& deadline, size_t maxReply,
+                               std::vector<uint8_t>& record, std::string& why) {
+    record.clear();
+    const size_t limit = maxReply + kHeaderAllowance;
+    bool last = false;
+    while (!last) {
+        uint8_t mark[4];
+        if (const ViStatus s = stream_->RecvExact(mark, 4, deadline); s != VI_SUCCESS) return s;
+        const uint32_t word = (uint32_t{mark[0]} << 24) | (uint32_t{mark[1]} << 16) |
+                              (uint32_t{mark[2]} << 8) | mark[3];
+        last = word & kLastFragment;
+        const size_t length = word & ~kLastFragment;
+        if (length > limit - record.size()) {
+            why = "RPC reply larger than the " + std::to_string(limit) + " bytes asked for";
+            return VI_ERROR_IO;
+        }
+        const size_t at = record.size();
+        record.resize(at + length);
+        if (length)
+            if (const ViStatus s = stream_->RecvExact(record.data() + at, length, deadline); s != VI_SUCCESS)
+                return s;
+    }
+    return VI_SUCCESS;
+}
+
+ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, uint32_t timeoutMs,
+                         size_t maxReply, std::vector<uint8_t>& result, std::string& why) {
+    const uint32_t xid = nextXid_++;
+    XdrWriter call;
+    call.U32(0);  // record mark, filled in below
+    call.U32(xid);
+    call.U32(0);  // CALL
+    call.U32(2);  // RPC version
+    call.U32(program_);
+    call.U32(version_);
+    call.U32(procedure);
+    call.U32(0);  // credential: AUTH_NONE, empty
+    call.U32(0);
+    call.U32(0);  // verifier: AUTH_NONE, empty
+    call.U32(0);
+    std::vector<uint8_t>& bytes = call.Bytes();
+    bytes.insert(bytes.end(), args.begin(), args.end());
+    const uint32_t mark = kLastFragment | static_cast<uint32_t>(bytes.size() - 4);
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(mark >> (24 - 8 * k));
+
+    const Deadline deadline(timeoutMs);
+    if (const ViStatus s = stream_->SendAll(bytes.data(), bytes.size(), deadline); s != VI_SUCCESS) {
+        why = s == VI_ERROR_TMO ? "RPC call not accepted in time" : "connection lost while sending";
+        return s;
+    }
+    std::vector<uint8_t> record;
+    while (true) {
+        if (const ViStatus s = ReadRecord(deadline, maxReply, record, why); s != VI_SUCCESS) {
+            if (why.empty())
+                why = s == VI_ERROR_TMO ? "no RPC reply within " + std::to_string(timeoutMs) + " ms"
+                                        : "connection lost while waiting for the RPC reply";
+            return s;
+        }
+        XdrReader r(record);
+        if (r.U32() != xid) continue;  // a late reply to an abandoned call
+        if (r.U32() != 1) {
+            why = "RPC message is not a reply";
+            return VI_ERROR_IO;
+        }
+        if (r.U32() != 0) {
+            why = "RPC call denied";
+            return VI_ERROR_IO;
+        }
+        r.U32();  // verifier flavour
+        const uint32_t verifierLength = r.U32();
+        if (verifierLength > 400 || !r.Skip((verifierLength + 3) & ~3u)) {
+            why = "malformed RPC reply";
+            return VI_ERROR_IO;
+        }
+        const uint32_t acceptStat = r.U32();
+        if (!r.Ok()) {
+            why = "truncated RPC reply";
+            return VI_ERROR_IO;
+        }
+        if (acceptStat != 0) {
+            static const char* const kReasons[] = {"success", "program unavailable",
+                                                   "program version mismatch",
+                                                   "procedure unavailable", "garbage arguments",
+                                                   "system error"};
+            why = std::string("RPC call not accepted: ") +
+                  (acceptStat < 6 ? kReasons[acceptStat] : "unknown reason");
+            return acceptStat == 3 ? VI_ERROR_NSUP_OPER : VI_ERROR_IO;
+        }
+        result.assign(record.end() - static_cast<std::ptrdiff_t>(r.Remaining()), record.end());
+        return VI_SUCCESS;
+    }
+}
+
+}  // namespace orvisa

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tcp_stream.h"
+#include "visa.h"
+
+namespace orvisa {
+
+// ONC RPC version 2 over TCP (RFC 5531) with record marking, no authentication.
+class RpcClient {
+public:
+    RpcClient(std::unique_ptr<TcpStream> stream, uint32_t program, uint32_t version);
+
+    // Calls `procedure` and leaves the results (after accept_stat) in `result`.
+    // Replies to earlier, timed-out calls are recognised by their xid and skipped.
+    // A reply larger than maxReply bytes is refused as an I/O error.
+    ViStatus Call(uint32_t procedure, const std::vector<uint8_t>& args, uint32_t timeoutMs,
+                  size_t maxReply, std::vector<uint8_t>& result, std::string& why);
+
+private:
+    ViStatus ReadRecord(const Deadline& deadline, size_t maxReply, std::vector<uint8_t>& record,
+                        std::string& why);
+
+    std::unique_ptr<TcpStream> stream_;
+    uint32_t program_;
+    uint32_t version_;
+    uint32_t nextXid_;
+};
+
+}  // namespace orvisa

@@ -1,0 +1,362 @@
+#include "lan_server.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <map>
+
+#include "xdr.h"
+
+namespace orvisa {
+namespace {
+
+constexpr uint32_t kLastFragment = 0x80000000u;
+constexpr size_t kMaxRecord = (64u << 20) + 1024;  // the largest call a client may send
+constexpr uint32_t kPortmapProgram = 100000, kDeviceCore = 0x0607AF;
+constexpr int32_t kFlagEnd = 0x08;
+constexpr int32_t kReasonReqCnt = 1, kReasonEnd = 4;
+constexpr uint32_t kLongestWait = 10000;  // ms a read without a response may be held
+
+// Waits for input on fd, giving up when the server stops.
+bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
+    while (!stopping.load()) {
+        pollfd p{fd, POLLIN, 0};
+        const int r = ::poll(&p, 1, 100);
+        if (r > 0) return true;
+        if (r < 0 && errno != EINTR) return false;
+    }
+    return false;
+}
+
+bool RecvExact(int fd, uint8_t* buf, size_t n, const std::atomic<bool>& stopping) {
+    size_t have = 0;
+    while (have < n) {
+        if (!WaitReadable(fd, stopping)) return false;
+        const ssize_t got = ::recv(fd, buf + have, n - have, 0);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR) continue;
+            return false;
+        }
+        have += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+bool SendAll(int fd, const uint8_t* data, size_t n) {
+    size_t sent = 0;
+    while (sent < n) {
+        const ssize_t k = ::send(fd, data + sent, n - sent, MSG_NOSIGNAL);
+        if (k <= 0) {
+            if (k < 0 && errno == EINTR) continue;
+            return false;
+        }
+        sent += static_cast<size_t>(k);
+    }
+    return true;
+}
+
+// One RPC record (all fragments), bounded by kMaxRecord.
+bool ReadRecord(int fd, std::vector<uint8_t>& record, const std::atomic<bool>& stopping) {
+    record.clear();
+    bool last = false;
+    while (!last) {
+        uint8_t mark[4];
+        if (!RecvExact(fd, mark, 4, stopping)) return false;
+        const uint32_t word = (uint32_t{mark[0]} << 24) | (uint32_t{mark[1]} << 16) |
+                              (uint32_t{mark[2]} << 8) | mark[3];
+        last = word & kLastFragment;
+        const size_t length = word & ~kLastFragment;
+        if (length > kMaxRecord - record.size()) return false;
+        const size_t at = record.size();
+        record.resize(at + length);
+        if (length && !RecvExact(fd, record.data() + at, length, stopping)) return false;
+    }
+    return true;
+}
+
+struct Call {
+    uint32_t xid = 0, program = 0, version = 0, procedure = 0;
+};
+
+// Parses the call header; the reader is left at the arguments.
+bool ParseCall(XdrReader& r, Call& c) {
+    c.xid = r.U32();
+    if (r.U32() != 0 || r.U32() != 2) return false;  // CALL, RPC version 2
+    c.program = r.U32();
+    c.version = r.U32();
+    c.procedure = r.U32();
+    for (int k = 0; k < 2; ++k) {  // credential and verifier
+        r.U32();
+        const uint32_t length = r.U32();
+        if (length > 400 || !r.Skip((length + 3) & ~3u)) return false;
+    }
+    return r.Ok();
+}
+
+bool SendReply(int fd, uint32_t xid, uint32_t acceptStat, const std::vector<uint8_t>& results) {
+    XdrWriter w;
+    w.U32(0);  // record mark
+    w.U32(xid);
+    w.U32(1);  // REPLY
+    w.U32(0);  // MSG_ACCEPTED
+    w.U32(0);  // verifier AUTH_NONE
+    w.U32(0);
+    w.U32(acceptStat);
+    auto& bytes = w.Bytes();
+    bytes.insert(bytes.end(), results.begin(), results.end());
+    const uint32_t mark = kLastFragment | static_cast<uint32_t>(bytes.size() - 4);
+    for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(mark >> (24 - 8 * k));
+    return SendAll(fd, bytes.data(), bytes.size());
+}
+
+}  // namespace
+
+int LanServer::Listen(const std::string& address, int port, uint16_t& bound, std::string& why) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    if (::inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
+        ::close(fd);
+        why = "not an IPv4 address: " + address;
+        return -1;
+    }
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(fd, 16) != 0) {
+        why = "cannot listen on " + address + ":" + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    socklen_t len = sizeof a;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    bound = ntohs(a.sin_port);
+    return fd;
+}
+
+bool LanServer::Start(const std::string& address, int portmapperPort, int socketPort, std::string& why) {
+    const int pm = Listen(address, portmapperPort, portmapperPort_, why);
+    if (pm < 0) return false;
+    const int core = Listen(address, 0, corePort_, why);
+    if (core < 0) {
+        ::close(pm);
+        return false;
+    }
+    listeners_ = {pm, core};
+    acceptors_.emplace_back(&LanServer::AcceptLoop, this, pm, &LanServer::ServePortmapper);
+    acceptors_.emplace_back(&LanServer::AcceptLoop, this, core, &LanServer::ServeCore);
+    if (socketPort >= 0) {
+        const int sock = Listen(address, socketPort, socketPort_, why);
+        if (sock < 0) {
+            Stop();
+            return false;
+        }
+        listeners_.push_back(sock);
+        acceptors_.emplace_back(&LanServer::AcceptLoop, this, sock, &LanServer::ServeSocket);
+    }
+    return true;
+}
+
+void LanServer::Stop() {
+    stopping_ = true;
+    for (std::thread& t : acceptors_) t.join();
+    acceptors_.clear();
+    for (int fd : listeners_) ::close(fd);
+    listeners_.clear();
+    std::vector<std::thread> connections;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        for (int fd : connectionFds_) ::shutdown(fd, SHUT_RDWR);
+        connections.swap(connections_);
+    }
+    for (std::thread& t : connections) t.join();
+}
+
+void LanServer::AcceptLoop(int listener, void (LanServer::*serve)(int)) {
+    while (WaitReadable(listener, stopping_)) {
+        const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) continue;
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        connectionFds_.push_back(fd);
+        connections_.emplace_back([this, serve, fd] {
+            (this->*serve)(fd);
+            std::lock_guard<std::mutex> inner(connectionsMutex_);
+            connectionFds_.erase(std::find(connectionFds_.begin(), connectionFds_.end(), fd));
+            ::close(fd);
+        });
+    }
+}
+
+void LanServer::ServePortmapper(int fd) {
+    std::vector<uint8_t> record;
+    while (ReadRecord(fd, record, stopping_)) {
+        XdrReader r(record);
+        Call c;
+        if (!ParseCall(r, c)) return;
+        XdrWriter result;
+        if (c.program != kPortmapProgram) {
+            if (!SendReply(fd, c.xid, 1, {})) return;  // program unavailable
+            continue;
+        }
+        if (c.procedure == 3) {  // GETPORT(prog, vers, protocol, port)
+            const uint32_t program = r.U32();
+            r.U32();
+            const uint32_t protocol = r.U32();
+            result.U32(program == kDeviceCore && protocol == 6 ? corePort_ : 0);
+        } else if (c.procedure != 0) {
+            if (!SendReply(fd, c.xid, 3, {})) return;  // procedure unavailable
+            continue;
+        }
+        if (!SendReply(fd, c.xid, 0, result.Bytes())) return;
+    }
+}
+
+void LanServer::ServeCore(int fd) {
+    std::map<int32_t, std::unique_ptr<InstrumentEndpoint>> links;
+    int32_t nextLink = 1;
+    int calls = 0;
+    std::vector<uint8_t> record;
+    while (ReadRecord(fd, record, stopping_)) {
+        const int drop = faults_.dropAfterCalls.load();
+        if (drop >= 0 && calls++ >= drop) return;
+        XdrReader r(record);
+        Call c;
+        if (!ParseCall(r, c)) return;
+        if (c.program != kDeviceCore) {
+            if (!SendReply(fd, c.xid, 1, {})) return;
+            continue;
+        }
+        XdrWriter out;
+        auto endpointOf = [&](int32_t lid) -> InstrumentEndpoint* {
+            auto it = links.find(lid);
+            return it == links.end() ? nullptr : it->second.get();
+        };
+        switch (c.procedure) {
+            case 10: {  // create_link
+                r.I32();
+                r.U32();
+                r.U32();
+                const std::string device = r.String(256);
+                auto endpoint = r.Ok() ? factory_(device) : nullptr;
+                if (!endpoint) {
+                    out.I32(3);  // device not accessible
+                    out.I32(0);
+                } else {
+                    links[nextLink] = std::move(endpoint);
+                    out.I32(0);
+                    out.I32(nextLink++);
+                }
+                out.U32(0);
+                out.U32(faults_.maxRecvSize.load());
+                break;
+            }
+            case 11: {  // device_write
+                const int32_t lid = r.I32();
+                r.U32();
+                r.U32();
+                const int32_t flags = r.I32();
+                const std::vector<uint8_t> data = r.Opaque(kMaxRecord);
+                InstrumentEndpoint* e = endpointOf(lid);
+                if (!r.Ok() || !e) {
+                    out.I32(e ? 5 : 4);
+                    out.U32(0);
+                    break;
+                }
+                e->Receive(data.data(), data.size(), flags & kFlagEnd);
+                out.I32(0);
+                out.U32(static_cast<uint32_t>(data.size()));
+                break;
+            }
+            case 12: {  // device_read
+                const int32_t lid = r.I32();
+                const uint32_t requestSize = r.U32();
+                const uint32_t ioTimeout = r.U32();
+                InstrumentEndpoint* e = endpointOf(lid);
+                if (faults_.silent.load()) continue;
+                if (faults_.garbage.load()) {
+                    out.I32(0);
+                    out.I32(kReasonEnd);
+                    out.U32(requestSize + 1000);  // longer than asked for, and absent
+                    break;
+                }
+                if (!e) {
+                    out.I32(4);
+                    out.I32(0);
+                    out.U32(0);
+                    break;
+                }
+                std::vector<uint8_t> data;
+                bool end = false;
+                const auto until = std::chrono::steady_clock::now() +
+                                   std::chrono::milliseconds(std::min(ioTimeout, kLongestWait));
+                bool have = e->Respond(requestSize, data, end);
+                while (!have && std::chrono::steady_clock::now() < until && !stopping_.load()) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                    have = e->Respond(requestSize, data, end);
+                }
+                if (!have) {
+                    out.I32(15);  // I/O timeout
+                    out.I32(0);
+                    out.U32(0);
+                    break;
+                }
+                out.I32(0);
+                out.I32(end ? kReasonEnd : (data.size() >= requestSize ? kReasonReqCnt : 0));
+                out.Opaque(data.data(), data.size());
+                break;
+            }
+            case 15:  // device_clear
+            case 17:  // device_local
+            case 13:  // device_readstb
+            case 14:  // device_trigger
+            case 16:  // device_remote
+            case 18:  // device_lock
+            case 19:  // device_unlock
+            case 23: {  // destroy_link
+                const int32_t lid = r.I32();
+                InstrumentEndpoint* e = endpointOf(lid);
+                out.I32(e ? 0 : 4);
+                if (e && c.procedure == 15) e->Clear();
+                if (e && c.procedure == 17) e->GoToLocal();
+                if (c.procedure == 13) out.U32(0);
+                if (c.procedure == 23) links.erase(lid);
+                break;
+            }
+            default:
+                if (!SendReply(fd, c.xid, 3, {})) return;
+                continue;
+        }
+        if (!SendReply(fd, c.xid, 0, out.Bytes())) return;
+    }
+}
+
+void LanServer::ServeSocket(int fd) {
+    auto endpoint = factory_("socket");
+    if (!endpoint) return;
+    uint8_t buf[65536];
+    while (WaitReadable(fd, stopping_)) {
+        const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
+        if (got <= 0) return;
+        endpoint->Receive(buf, static_cast<size_t>(got), false);
+        std::vector<uint8_t> data;
+        bool end = false;
+        while (endpoint->Respond(sizeof buf, data, end))
+            if (!SendAll(fd, data.data(), data.size())) return;
+    }
+}
+
+}  // namespace orvisa

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "visa.h"
+
+namespace orvisa {
+
+// A point in time by which an operation must have finished; VI_TMO_INFINITE never
+// expires.
+class Deadline {
+public:
+    explicit Deadline(uint32_t timeoutMs);
+    // Milliseconds left for poll(): -1 for none, 0 when expired.
+    int RemainingMs() const;
+    bool Expired() const { return RemainingMs() == 0; }
+
+private:
+    bool infinite_;
+    std::chrono::steady_clock::time_point end_;
+};
+
+// A connected TCP socket whose every wait is bounded by a deadline.
+class TcpStream {
+public:
+    ~TcpStream();
+    TcpStream(const TcpStream&) = delete;
+    TcpStream& operator=(const TcpStream&) = delete;
+
+    // Resolves host (IPv4) and connects. On failure returns the status and sets
+    // `why` (refused, unreachable, time-out, unknown host).
+    static ViStatus Connect(const std::string& host, uint16_t port, uint32_t timeoutMs,
+                            std::unique_ptr<TcpStream>& out, std::string& why);
+
+    // VI_ERROR_TMO when the deadline passes, VI_ERROR_CONN_LOST when the peer is gone.
+    ViStatus SendAll(const uint8_t* data, size_t count, const Deadline& deadline);
+    // At least one byte, at most max.
+    ViStatus RecvSome(uint8_t* buf, size_t max, const Deadline& deadline, size_t& got);
+    ViStatus RecvExact(uint8_t* buf, size_t count, const Deadline& deadline);
+
+private:
+    explicit TcpStream(int fd) : fd_(fd) {}
+    ViStatus WaitFor(short events, const Deadline& deadline);
+    int fd_;
+};
+
+}  // namespace orvisa
