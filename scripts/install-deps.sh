@@ -6,6 +6,7 @@ packages=(
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  python3 python3-pyvisa python3-pyvisa-py
 )
 missing=()
 for p in "${packages[@]}"; do
