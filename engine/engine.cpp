@@ -1,5 +1,7 @@
 #include "engine.h"
 
+#include "io_manager.h"
+
 namespace orvane {
 
 Engine::Engine()
@@ -8,9 +10,11 @@ Engine::Engine()
       limits_(*generator_, *analyzer_),
       manager_(limits_) {}
 
-Engine::~Engine() = default;
+Engine::~Engine() { IOManager::Instance().Shutdown(); }
 
 void Engine::NewFile() {
+    generatorConfig_ = std::make_unique<IOConfigGPIB>(0, 19, 0);
+    analyzerConfig_ = std::make_unique<IOConfigGPIB>(0, 18, 0);
     offsetFrequency_ = 0.0;
     offsetPower_ = 0.0;
     manager_.NewFile();

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "feedback.h"
+#include "io_config.h"
 #include "engine_limits.h"
 #include "scpi_sa.h"
 #include "signal_manager.h"
@@ -29,6 +30,12 @@ public:
 
     void NewFile();
 
+    // Connections of the generator and the analyzer; null until set.
+    void SetGeneratorConfig(std::unique_ptr<IOConfig> c) { generatorConfig_ = std::move(c); }
+    void SetAnalyzerConfig(std::unique_ptr<IOConfig> c) { analyzerConfig_ = std::move(c); }
+    const IOConfig* GeneratorConfig() const { return generatorConfig_.get(); }
+    const IOConfig* AnalyzerConfig() const { return analyzerConfig_.get(); }
+
     void SetOffsetFrequency(double hz) { offsetFrequency_ = hz; }
     double OffsetFrequency() const { return offsetFrequency_; }
     void SetOffsetPower(double db);
@@ -42,7 +49,9 @@ public:
 
 private:
     std::unique_ptr<Skarrow> generator_;
+    std::unique_ptr<IOConfig> generatorConfig_;
     std::unique_ptr<ScpiSA> analyzer_;
+    std::unique_ptr<IOConfig> analyzerConfig_;
     Limits limits_;
     SignalManager manager_;
     double referenceToneOffset_ = 0.0;

@@ -1,6 +1,7 @@
 // The flat C interface: each function forwards to the one engine of the process.
 // No exception crosses this boundary, and a call made while no engine is open does
 // nothing and answers the neutral value.
+#include <memory>
 #include <new>
 
 #include "dravix/zef.h"
@@ -226,6 +227,39 @@ double ZefGetCCDFIncrement(void) { return orvane::CCDFCurve::kIncrement; }
 double ZefGetCCDFData(uint32_t point) {
     return Get(0.0, [&](Engine& e) { return e.Signal().CCDF().Point(point); });
 }
+
+// ---------------------------------------------------------------- instruments
+
+namespace {
+
+ZefIOConfig* NewRecord(const orvane::IOConfig* config) {
+    if (!config) return nullptr;
+    auto record = std::make_unique<ZefIOConfig>();
+    if (!orvane::ConfigToRecord(*config, *record)) return nullptr;
+    return record.release();
+}
+
+}  // namespace
+
+void ZefSetSGIO(const ZefIOConfig* config) {
+    if (!config) return;
+    Do([&](Engine& e) {
+        if (auto c = orvane::ConfigFromRecord(*config)) e.SetGeneratorConfig(std::move(c));
+    });
+}
+ZefIOConfig* ZefGetSGIO(void) {
+    return Get<ZefIOConfig*>(nullptr, [](Engine& e) { return NewRecord(e.GeneratorConfig()); });
+}
+void ZefSetSAIO(const ZefIOConfig* config) {
+    if (!config) return;
+    Do([&](Engine& e) {
+        if (auto c = orvane::ConfigFromRecord(*config)) e.SetAnalyzerConfig(std::move(c));
+    });
+}
+ZefIOConfig* ZefGetSAIO(void) {
+    return Get<ZefIOConfig*>(nullptr, [](Engine& e) { return NewRecord(e.AnalyzerConfig()); });
+}
+void ZefFreeIOConfig(ZefIOConfig* config) { delete config; }
 
 // ---------------------------------------------------------------- files
 

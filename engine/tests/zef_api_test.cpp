@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "dravix/zef.h"
@@ -212,6 +213,57 @@ TEST_F(ZefApi, TinyToneCountsAreSafe) {
         ZefCalculateCCDF(1);
         ZefSetNSets(1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ZefInstruments, ConfigurationsAreCopiedInAndOut) {
+    ZefOpen();
+    EXPECT_EQ(ZefGetSGIO(), nullptr);  // nothing set yet
+    EXPECT_EQ(ZefGetSAIO(), nullptr);
+    ZefNewFile();
+    ZefIOConfig* sg = ZefGetSGIO();
+    ZefIOConfig* sa = ZefGetSAIO();
+    ASSERT_NE(sg, nullptr);
+    ASSERT_NE(sa, nullptr);
+    EXPECT_EQ(sg->kind, ZefIOGPIB);
+    EXPECT_EQ(sg->address.gpib.primary, 19);
+    EXPECT_EQ(sa->address.gpib.primary, 18);
+    EXPECT_EQ(sa->address.gpib.secondary, 0);
+    ZefFreeIOConfig(sg);
+    ZefFreeIOConfig(sa);
+
+    ZefIOConfig lan{};
+    lan.kind = ZefIOLAN;
+    std::strcpy(lan.address.host, "10.0.0.5");
+    ZefSetSAIO(&lan);
+    std::strcpy(lan.address.host, "changed");  // the engine holds its own copy
+    sa = ZefGetSAIO();
+    EXPECT_EQ(sa->kind, ZefIOLAN);
+    EXPECT_STREQ(sa->address.host, "10.0.0.5");
+    ZefFreeIOConfig(sa);
+
+    ZefIOConfig odd{};
+    odd.kind = 7;  // read as GPIB
+    odd.address.gpib.primary = 5;
+    ZefSetSGIO(&odd);
+    sg = ZefGetSGIO();
+    EXPECT_EQ(sg->kind, ZefIOGPIB);
+    EXPECT_EQ(sg->address.gpib.primary, 5);
+    ZefFreeIOConfig(sg);
+
+    ZefIOConfig unterminated;
+    unterminated.kind = ZefIOLAN;
+    std::memset(unterminated.address.host, 'h', sizeof unterminated.address.host);
+    ZefSetSAIO(&unterminated);  // refused: the LAN setting stays
+    ZefSetSGIO(nullptr);
+    sa = ZefGetSAIO();
+    EXPECT_STREQ(sa->address.host, "10.0.0.5");
+    ZefFreeIOConfig(sa);
+    ZefFreeIOConfig(nullptr);
+    ZefClose();
 }
 
 }  // namespace

@@ -66,6 +66,21 @@ typedef struct ZefEvent {
 
 typedef void (*ZefCallback)(ZefEvent event);
 
+/* An instrument connection. kind 1 is LAN (host); every other kind is GPIB. */
+enum ZefIOKind { ZefIOGPIB = 0, ZefIOLAN = 1 };
+#define ZEF_HOST_SIZE 1024
+typedef struct ZefIOConfig {
+    int32_t kind;
+    union {
+        struct {
+            int16_t board;
+            int16_t primary;   /* primary address */
+            int16_t secondary; /* secondary address; 0 = none */
+        } gpib;
+        char host[ZEF_HOST_SIZE]; /* host name or dotted IPv4 address, NUL-terminated */
+    } address;
+} ZefIOConfig;
+
 /* Lifecycle */
 ZEF_API void ZefOpen(void);
 ZEF_API void ZefClose(void);
@@ -181,6 +196,15 @@ ZEF_API void ZefCalculateCCDF(int16_t set);
 ZEF_API uint32_t ZefGetCCDFLength(void);
 ZEF_API double ZefGetCCDFIncrement(void);
 ZEF_API double ZefGetCCDFData(uint32_t point);
+
+/* Instruments. A setter copies the caller's record (a LAN host without a NUL
+ * within its 1024 characters is refused). A getter returns a new record, or null
+ * before any configuration was set; free it with ZefFreeIOConfig. */
+ZEF_API void ZefSetSGIO(const ZefIOConfig* config);
+ZEF_API ZefIOConfig* ZefGetSGIO(void);
+ZEF_API void ZefSetSAIO(const ZefIOConfig* config);
+ZEF_API ZefIOConfig* ZefGetSAIO(void);
+ZEF_API void ZefFreeIOConfig(ZefIOConfig* config);
 
 /* Files */
 ZEF_API void ZefNewFile(void);

@@ -1,0 +1,218 @@
+#include "hardware_io.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "icmp_probe.h"
+#include "io_manager.h"
+#include "visa_library.h"
+
+namespace orvane {
+namespace {
+
+VisaLibrary& Visa() { return VisaLibrary::Instance(); }
+const VisaEntryPoints& Api() { return VisaLibrary::Instance().Api(); }
+
+std::string Format(const char* format, int a, int b = 0, int c = 0) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, format, a, b, c);
+    return buf;
+}
+
+}  // namespace
+
+VISAImpl::VISAImpl() { Visa().AddUser(); }
+
+VISAImpl::~VISAImpl() {
+    CloseResource();
+    Visa().RemoveUser();
+}
+
+bool VISAImpl::OpenResource(const std::string& resource) {
+    if (!Visa().Bind()) return false;
+    ViSession vi = VI_NULL;
+    if (!Visa().Check(Api().viOpen(Visa().DefaultRM(), resource.c_str(), 0, 0, &vi))) return false;
+    session_ = vi;
+    return true;
+}
+
+bool VISAImpl::CloseResource() {
+    if (session_ == VI_NULL) return true;
+    const ViStatus s = Api().viClose(session_);
+    session_ = VI_NULL;
+    return Visa().Check(s);
+}
+
+bool HardwareIO::Close() { return CloseResource(); }
+
+bool HardwareIO::WriteText(const std::string& text) {
+    if (session_ == VI_NULL) return false;
+    // The text goes out as an argument, never as the format: a '%' in a command
+    // must not be read as a conversion.
+    return Visa().Check(Api().viPrintf(session_, "%s", text.c_str()));
+}
+
+bool HardwareIO::WriteBytes(const uint8_t* data, size_t count) {
+    if (session_ == VI_NULL) return false;
+    if (!Visa().Check(Api().viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_FALSE))) return false;
+    ViUInt32 written = 0;
+    if (!Visa().Check(Api().viBufWrite(session_, data, static_cast<ViUInt32>(count), &written)))
+        return false;
+    if (written != count) {
+        IOManager::Instance().SetLastError("short write: " + std::to_string(written) + " of " +
+                                           std::to_string(count) + " bytes");
+        return false;
+    }
+    return true;
+}
+
+bool HardwareIO::ReadText(std::string& text) {
+    text.clear();
+    if (session_ == VI_NULL) return false;
+    std::vector<char> chunk(65536);
+    std::string reply;
+    ViStatus status;
+    do {
+        ViInt32 count = static_cast<ViInt32>(chunk.size());
+        status = Api().viScanf(session_, "%#t", &count, chunk.data());
+        if (status != VI_SUCCESS && status != VI_SUCCESS_MAX_CNT) {
+            Visa().Check(status);
+            return false;
+        }
+        if (count < 0 || static_cast<size_t>(count) >= chunk.size()) count = 0;
+        reply.append(chunk.data(), static_cast<size_t>(count));
+        if (reply.size() > kMaxResponse) {
+            IOManager::Instance().SetLastError("response longer than " + std::to_string(kMaxResponse) +
+                                               " bytes");
+            PrepareQuery();
+            return false;
+        }
+    } while (status == VI_SUCCESS_MAX_CNT);
+    if (!reply.empty() && reply.back() == '\n') reply.pop_back();
+    text = std::move(reply);
+    return true;
+}
+
+bool HardwareIO::PrepareQuery() {
+    if (session_ == VI_NULL) return false;
+    return Visa().Check(Api().viFlush(session_, VI_READ_BUF));
+}
+
+bool HardwareIO::Query(const std::string& command, std::string& reply) {
+    reply.clear();
+    return PrepareQuery() && WriteLine(command) && ReadText(reply);
+}
+
+// ---------------------------------------------------------------- GPIB
+
+GpibIO::GpibIO(int32_t board, int32_t primary, int32_t secondary)
+    : HardwareIO(Format("%d::%d::%d", board, primary, secondary)),
+      board_(board),
+      primary_(primary),
+      secondary_(secondary) {}
+
+std::string GpibIO::Resource() const {
+    return secondary_ > 0 ? Format("GPIB%d::%d::%d::INSTR", board_, primary_, secondary_)
+                          : Format("GPIB%d::%d::INSTR", board_, primary_);
+}
+
+bool GpibIO::Open() { return OpenResource(Resource()); }
+
+bool GpibIO::Close() {
+    GoToLocal();
+    return CloseResource();
+}
+
+void GpibIO::GoToLocal() {
+    if (session_ != VI_NULL) Visa().Check(Api().viGpibControlREN(session_, VI_GPIB_REN_ADDRESS_GTL));
+}
+
+// ---------------------------------------------------------------- LAN
+
+TCPIPIO::TCPIPIO(int32_t board, std::string host)
+    : HardwareIO(std::to_string(board) + "@" + host), board_(board), host_(std::move(host)) {}
+
+std::string TCPIPIO::Resource() const { return "TCPIP" + std::to_string(board_) + "::" + host_ + "::INSTR"; }
+
+bool TCPIPIO::Open() {
+    if (IcmpProbe::ProbeHost(host_) == IcmpProbe::kNoAnswer) return false;
+    return OpenResource(Resource());
+}
+
+// ---------------------------------------------------------------- serial
+
+RS232IO::RS232IO(int32_t port) : HardwareIO("ASRL" + std::to_string(port)), port_(port) {}
+
+std::string RS232IO::Resource() const { return "ASRL" + std::to_string(port_) + "::INSTR"; }
+
+bool RS232IO::Open() {
+    if (!OpenResource(Resource())) return false;
+    const auto& api = Api();
+    // Line defaults first (results ignored), then the stored settings, checked.
+    api.viSetAttribute(session_, VI_ATTR_ASRL_BAUD, 9600);
+    api.viSetAttribute(session_, VI_ATTR_ASRL_FLOW_CNTRL, 0);
+    api.viSetAttribute(session_, VI_ATTR_ASRL_DATA_BITS, 8);
+    api.viSetAttribute(session_, VI_ATTR_ASRL_PARITY, 0);
+    api.viSetAttribute(session_, VI_ATTR_ASRL_STOP_BITS, 10);
+    api.viSetAttribute(session_, VI_ATTR_TMO_VALUE, 2000);
+    return Visa().Check(api.viSetAttribute(session_, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs_))) &&
+           Visa().Check(api.viSetAttribute(session_, VI_ATTR_ASRL_FLOW_CNTRL, 0)) &&
+           Visa().Check(api.viSetAttribute(session_, VI_ATTR_ASRL_BAUD, static_cast<ViAttrState>(baudRate_)));
+}
+
+void RS232IO::SetParameter(int kind, int32_t value) {
+    switch (kind) {
+        case 0: baudRate_ = value; break;
+        case 1: handshake_ = value; break;
+        case 2: timeoutMs_ = value; break;
+        default: break;
+    }
+}
+
+size_t RS232IO::ChunkSize(int32_t baudRate) {
+    switch (baudRate) {
+        case 300: return 32;
+        case 1200: return 128;
+        case 2400: return 256;
+        case 4800: return 512;
+        case 9600: return 1024;
+        default: return 2048;
+    }
+}
+
+bool RS232IO::WriteBytes(const uint8_t* data, size_t count) {
+    if (session_ == VI_NULL) return false;
+    const auto& api = Api();
+    const size_t chunk = ChunkSize(baudRate_);
+    api.viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_FALSE);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ViStatus failed = VI_SUCCESS;
+    size_t at = 0;
+    // Whole chunks, then the remainder (a zero-length write when nothing remains).
+    do {
+        const size_t n = std::min(chunk, count - at);
+        ViUInt32 written = 0;
+        const ViStatus s = api.viBufWrite(session_, data + at, static_cast<ViUInt32>(n), &written);
+        if (s != VI_SUCCESS) {
+            failed = s;
+            break;
+        }
+        at += n;
+        if (n < chunk) break;
+    } while (true);
+    if (failed == VI_SUCCESS) api.viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_TRUE);
+    api.viFlush(session_, VI_READ_BUF_DISCARD);
+    if (failed != VI_SUCCESS) {
+        Visa().Check(failed);
+        IOManager::Instance().SetLastError(
+            IOManager::Instance().LastError() +
+            "Current serial port setting is not stable. Reset RS-232 on the instrument and try a "
+            "lower rate or another handshake protocal.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace orvane

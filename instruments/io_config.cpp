@@ -1,0 +1,61 @@
+#include "io_config.h"
+
+#include <cstring>
+#include <istream>
+#include <ostream>
+
+namespace orvane {
+
+void IOConfigGPIB::WriteTo(std::ostream& out) const {
+    out << board << '\n' << primary << ' ' << secondary << '\n';
+}
+
+bool IOConfigGPIB::ReadFrom(std::istream& in) {
+    int32_t b, p, s;
+    if (!(in >> b >> p >> s)) return false;
+    board = b;
+    primary = p;
+    secondary = s;
+    return true;
+}
+
+void IOConfigTCPIP::WriteTo(std::ostream& out) const { out << board << '\n' << host << '\n'; }
+
+bool IOConfigTCPIP::ReadFrom(std::istream& in) {
+    int32_t b;
+    std::string h;
+    if (!(in >> b >> h) || h.size() > kMaxHost) return false;
+    board = b;
+    host = h;
+    return true;
+}
+
+std::unique_ptr<IOConfig> ConfigFromRecord(const ZefIOConfig& record) {
+    if (record.kind == ZefIOLAN) {
+        const size_t length = ::strnlen(record.address.host, ZEF_HOST_SIZE);
+        if (length == ZEF_HOST_SIZE) return nullptr;
+        return std::make_unique<IOConfigTCPIP>(0, std::string(record.address.host, length));
+    }
+    return std::make_unique<IOConfigGPIB>(record.address.gpib.board, record.address.gpib.primary,
+                                          record.address.gpib.secondary);
+}
+
+bool ConfigToRecord(const IOConfig& config, ZefIOConfig& record) {
+    std::memset(&record, 0, sizeof record);
+    if (const auto* gpib = dynamic_cast<const IOConfigGPIB*>(&config)) {
+        record.kind = ZefIOGPIB;
+        record.address.gpib.board = static_cast<int16_t>(gpib->board);
+        record.address.gpib.primary = static_cast<int16_t>(gpib->primary);
+        record.address.gpib.secondary = static_cast<int16_t>(gpib->secondary);
+        return true;
+    }
+    if (const auto* lan = dynamic_cast<const IOConfigTCPIP*>(&config)) {
+        if (lan->host.size() > IOConfigTCPIP::kMaxHost) return false;
+        record.kind = ZefIOLAN;
+        std::memcpy(record.address.host, lan->host.c_str(), lan->host.size() + 1);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace orvane

@@ -1,0 +1,86 @@
+#include "visa_library.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+
+#include "io_manager.h"
+
+namespace orvane {
+namespace {
+
+template <typename F>
+bool Resolve(void* handle, const char* name, F& slot) {
+    slot = reinterpret_cast<F>(::dlsym(handle, name));
+    return slot != nullptr;
+}
+
+bool ResolveAll(void* h, VisaEntryPoints& a) {
+    return Resolve(h, "viOpenDefaultRM", a.viOpenDefaultRM) && Resolve(h, "viOpen", a.viOpen) &&
+           Resolve(h, "viClose", a.viClose) && Resolve(h, "viScanf", a.viScanf) &&
+           Resolve(h, "viPrintf", a.viPrintf) && Resolve(h, "viBufWrite", a.viBufWrite) &&
+           Resolve(h, "viStatusDesc", a.viStatusDesc) &&
+           Resolve(h, "viGpibControlREN", a.viGpibControlREN) &&
+           Resolve(h, "viSetAttribute", a.viSetAttribute) && Resolve(h, "viFlush", a.viFlush);
+}
+
+}  // namespace
+
+VisaLibrary& VisaLibrary::Instance() {
+    static VisaLibrary library;
+    return library;
+}
+
+bool VisaLibrary::Bind() {
+    if (!handle_) {
+        for (const std::string& name : candidates_) {
+            void* h = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!h) continue;
+            VisaEntryPoints api;
+            if (ResolveAll(h, api)) {
+                handle_ = h;
+                api_ = api;
+                break;
+            }
+            ::dlclose(h);
+        }
+        if (!handle_) {
+            IOManager::Instance().SetLastError("fail loading both libvisa.so and liborvisa.so");
+            return false;
+        }
+    }
+    if (defaultRM_ == VI_NULL) {
+        ViSession rm = VI_NULL;
+        if (!Check(api_.viOpenDefaultRM(&rm))) return false;
+        defaultRM_ = rm;
+    }
+    return true;
+}
+
+bool VisaLibrary::Check(ViStatus status) {
+    if (status == VI_SUCCESS) return true;
+    char text[1024] = "Invaid default session";
+    // viStatusDesc fills at most 256 characters; the rest of the buffer is spare.
+    if (handle_ && api_.viStatusDesc) api_.viStatusDesc(defaultRM_, status, text);
+    text[sizeof text - 1] = '\0';
+    IOManager::Instance().SetLastError(text);
+    return false;
+}
+
+void VisaLibrary::AddUser() { ++users_; }
+
+void VisaLibrary::RemoveUser() {
+    if (users_ > 0 && --users_ == 0) Unload();
+}
+
+void VisaLibrary::Unload() {
+    if (handle_) {
+        if (defaultRM_ != VI_NULL) api_.viClose(defaultRM_);
+        ::dlclose(handle_);
+    }
+    handle_ = nullptr;
+    api_ = VisaEntryPoints{};
+    defaultRM_ = VI_NULL;
+}
+
+}  // namespace orvane
