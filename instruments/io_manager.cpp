@@ -1,5 +1,7 @@
 #include "io_manager.h"
 
+#include <algorithm>
+
 namespace orvane {
 namespace {
 
@@ -53,8 +55,10 @@ HardwareIO* IOManager::OpenSession(const IOConfig& config) {
 void IOManager::Release(HardwareIO* session) {
     if (!session) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    auto it = sessions_.find(session->SessionKey());
-    if (it == sessions_.end() || it->second.session.get() != session) return;
+    // Found by identity, never by dereferencing: a stale pointer is simply unknown.
+    auto it = std::find_if(sessions_.begin(), sessions_.end(),
+                           [&](const auto& entry) { return entry.second.session.get() == session; });
+    if (it == sessions_.end()) return;
     if (--it->second.holders > 0) return;
     it->second.session->Close();
     sessions_.erase(it);

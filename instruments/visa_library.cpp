@@ -24,6 +24,26 @@ bool ResolveAll(void* h, VisaEntryPoints& a) {
            Resolve(h, "viSetAttribute", a.viSetAttribute) && Resolve(h, "viFlush", a.viFlush);
 }
 
+// Where a bare library name is looked for, in order: beside the module holding
+// this code, in ../lib from it (programs in bin/, libraries in lib/), then the
+// system's search path. Resolving the module's own folder here, instead of
+// relying on the run path of the dlopen caller, also holds under sanitizers,
+// whose dlopen interceptor becomes the caller.
+std::vector<std::string> SearchPaths(const std::string& name) {
+    if (name.find('/') != std::string::npos) return {name};
+    std::vector<std::string> paths;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&SearchPaths), &info) && info.dli_fname) {
+        std::string dir = info.dli_fname;
+        const size_t slash = dir.rfind('/');
+        dir = slash == std::string::npos ? "." : dir.substr(0, slash);
+        paths.push_back(dir + "/" + name);
+        paths.push_back(dir + "/../lib/" + name);
+    }
+    paths.push_back(name);
+    return paths;
+}
+
 }  // namespace
 
 VisaLibrary& VisaLibrary::Instance() {
@@ -34,15 +54,18 @@ VisaLibrary& VisaLibrary::Instance() {
 bool VisaLibrary::Bind() {
     if (!handle_) {
         for (const std::string& name : candidates_) {
-            void* h = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (!h) continue;
-            VisaEntryPoints api;
-            if (ResolveAll(h, api)) {
-                handle_ = h;
-                api_ = api;
-                break;
+            for (const std::string& path : SearchPaths(name)) {
+                void* h = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+                if (!h) continue;
+                VisaEntryPoints api;
+                if (ResolveAll(h, api)) {
+                    handle_ = h;
+                    api_ = api;
+                    break;
+                }
+                ::dlclose(h);
             }
-            ::dlclose(h);
+            if (handle_) break;
         }
         if (!handle_) {
             IOManager::Instance().SetLastError("fail loading both libvisa.so and liborvisa.so");
