@@ -20,6 +20,8 @@ public:
     // Device clear: drop pending input and output.
     virtual void Clear() {}
     virtual void GoToLocal() {}
+    // True once the instrument has dropped the connection (fault injection).
+    virtual bool Disconnected() const { return false; }
 };
 
 }  // namespace orvisa

@@ -340,6 +340,8 @@ void LanServer::ServeCore(int fd) {
                 if (!SendReply(fd, c.xid, 3, {})) return;
                 continue;
         }
+        for (const auto& [lid, e] : links)
+            if (e->Disconnected()) return;
         if (!SendReply(fd, c.xid, 0, out.Bytes())) return;
     }
 }
@@ -352,6 +354,7 @@ void LanServer::ServeSocket(int fd) {
         const ssize_t got = ::recv(fd, buf, sizeof buf, 0);
         if (got <= 0) return;
         endpoint->Receive(buf, static_cast<size_t>(got), false);
+        if (endpoint->Disconnected()) return;
         std::vector<uint8_t> data;
         bool end = false;
         while (endpoint->Respond(sizeof buf, data, end))

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace orvane::sim {
+
+// One program message unit: "HEADER param,param" with at most one IEEE 488.2
+// definite-length block among its parameters.
+struct ProgramUnit {
+    std::string header;               // e.g. ":SOURce:FREQuency:FIXed" or "*IDN?"
+    std::vector<std::string> params;  // comma-separated, trimmed; a block is "#"
+    std::string block;                // the block's bytes
+    bool hasBlock = false;
+    bool IsQuery() const { return !header.empty() && header.back() == '?'; }
+};
+
+// A complete program message: its units and the text the instrument log keeps
+// (the message as sent, a block shown by its header only).
+struct ProgramMessage {
+    std::vector<ProgramUnit> units;
+    std::string logText;
+    std::string error;  // a parse error ("-160,Block data error", ...); units are then empty
+};
+
+// Collects bytes from the instrument's interface and cuts them into program
+// messages: a message ends with a newline outside strings and blocks, or with END.
+// Block data can arrive in any number of pieces.
+class ScpiInput {
+public:
+    // A block larger than this is refused (its bytes are skipped, not kept).
+    static constexpr size_t kMaxBlock = 256u << 20;
+
+    void Add(const uint8_t* data, size_t count, bool end, std::vector<ProgramMessage>& complete);
+    void Clear();
+
+private:
+    ProgramMessage Parse(const std::string& message);
+    void Finish(size_t length, std::vector<ProgramMessage>& complete);
+
+    std::string buffer_;
+    size_t scan_ = 0;        // bytes of buffer_ already scanned
+    bool inQuote_ = false;
+    char quote_ = '"';
+    size_t skipBlock_ = 0;   // bytes of a refused block still to drop
+    std::string refused_;    // error for the message whose block was refused
+};
+
+}  // namespace orvane::sim

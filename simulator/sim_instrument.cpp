@@ -1,0 +1,162 @@
+#include "sim_instrument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "scpi_header.h"
+
+namespace orvane::sim {
+namespace {
+
+constexpr size_t kMaxErrors = 32;  // the error queue's depth; older errors are lost
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+double ParseNumber(const std::string& text, bool& ok) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    ok = end != text.c_str() && *end == '\0';
+    return v;
+}
+
+std::string Unquote(const std::string& text) {
+    if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front())
+        return text.substr(1, text.size() - 2);
+    return text;
+}
+
+bool ParseOnOff(const std::string& text, bool& on) {
+    const std::string t = Upper(text);
+    if (t == "ON" || t == "1") return on = true, true;
+    if (t == "OFF" || t == "0") return on = false, true;
+    return false;
+}
+
+void SimInstrument::Add(std::string pattern, std::function<void(const ProgramUnit&, std::string&)> run) {
+    commands_.push_back({std::move(pattern), std::move(run)});
+}
+
+void SimInstrument::PushError(const std::string& error) {
+    if (errors_.size() < kMaxErrors) errors_.push_back(error);
+}
+
+void SimInstrument::Receive(const uint8_t* data, size_t count, bool end) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (dropped_) return;
+    std::vector<ProgramMessage> messages;
+    input_.Add(data, count, end, messages);
+    for (const ProgramMessage& m : messages) {
+        if (dropped_) break;
+        log_.push_back(m.logText);
+        if (!m.error.empty()) {
+            PushError(m.error);
+            continue;
+        }
+        Execute(m);
+        if (faults_.dropAfter >= 0 && ++messages_ >= faults_.dropAfter) dropped_ = true;
+    }
+}
+
+void SimInstrument::Execute(const ProgramMessage& message) {
+    std::string response;
+    bool answered = false, silent = false;
+    for (const ProgramUnit& unit : message.units) {
+        std::string reply;
+        bool known = true;
+        const std::string& h = unit.header;
+        if (HeaderMatches("*IDN?", h)) {
+            reply = faults_.identity.empty() ? Identity() : faults_.identity;
+        } else if (HeaderMatches("*OPC?", h)) {
+            reply = "1";
+        } else if (HeaderMatches("*RST", h)) {
+            Reset();
+        } else if (HeaderMatches("*CLS", h)) {
+            errors_.clear();
+        } else if (HeaderMatches("*OPC", h) || HeaderMatches("*WAI", h)) {
+        } else if (HeaderMatches("SYSTem:ERRor[:NEXT]?", h)) {
+            if (errors_.empty()) {
+                reply = "+0,\"No error\"";
+            } else {
+                reply = errors_.front();
+                errors_.pop_front();
+            }
+        } else {
+            auto it = std::find_if(commands_.begin(), commands_.end(),
+                                   [&](const Command& c) { return HeaderMatches(c.pattern, h); });
+            if (it == commands_.end()) {
+                known = false;
+                PushError("-113,\"Undefined header\"");
+            } else {
+                it->run(unit, reply);
+            }
+        }
+        if (!known || !unit.IsQuery()) continue;
+        if (!faults_.noAnswer.empty() && HeaderMatches(faults_.noAnswer, h)) silent = true;
+        if (!faults_.garbage.empty() && HeaderMatches(faults_.garbage, h)) reply = "\x01#9\xff,,garbage\x7f";
+        if (answered) response += ';';
+        response += reply;
+        answered = true;
+    }
+    if (answered && !silent) output_.push_back(response + "\n");
+}
+
+bool SimInstrument::Respond(size_t max, std::vector<uint8_t>& out, bool& end) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (output_.empty() || dropped_) return false;
+    std::string& front = output_.front();
+    const size_t n = std::min(max, front.size());
+    out.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+    front.erase(0, n);
+    end = front.empty();
+    if (end) output_.pop_front();
+    return true;
+}
+
+void SimInstrument::Clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    input_.Clear();
+    output_.clear();
+}
+
+bool SimInstrument::Disconnected() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return dropped_;
+}
+
+void SimInstrument::Reconnect() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    dropped_ = false;
+    messages_ = 0;
+    input_.Clear();
+    output_.clear();
+}
+
+std::vector<std::string> SimInstrument::Log() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return log_;
+}
+
+void SimInstrument::ClearLog() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    log_.clear();
+}
+
+void SimInstrument::SetFaults(const Faults& faults) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    faults_ = faults;
+    messages_ = 0;
+    dropped_ = false;
+}
+
+std::vector<std::string> SimInstrument::Errors() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {errors_.begin(), errors_.end()};
+}
+
+}  // namespace orvane::sim
