@@ -261,6 +261,31 @@ ZefIOConfig* ZefGetSAIO(void) {
 }
 void ZefFreeIOConfig(ZefIOConfig* config) { delete config; }
 
+bool ZefDetectSG(const ZefIOConfig* config) {
+    if (!config) return false;
+    return Get(false, [&](Engine& e) {
+        const auto c = orvane::ConfigFromRecord(*config);
+        if (!c || !e.Generator().Connect(*c)) return false;
+        e.Generator().Disconnect();
+        return true;
+    });
+}
+bool ZefDetectSA(const ZefIOConfig* config) {
+    if (!config) return false;
+    return Get(false, [&](Engine& e) {
+        const auto c = orvane::ConfigFromRecord(*config);
+        if (!c || !e.Analyzer().Connect(*c)) return false;
+        e.Analyzer().Disconnect();
+        return true;
+    });
+}
+const char* ZefGetSGModel(void) {
+    return Get<const char*>("", [](Engine& e) { return e.Generator().Model().c_str(); });
+}
+const char* ZefGetSAModel(void) {
+    return Get<const char*>("", [](Engine& e) { return e.Analyzer().Model().c_str(); });
+}
+
 // ---------------------------------------------------------------- files
 
 void ZefNewFile(void) { Do([](Engine& e) { e.NewFile(); }); }

@@ -7,6 +7,17 @@ namespace orvane {
 // Driver for the VG200C / VG300C / VG300D generator family.
 class Skarrow : public SignalGenerator {
 public:
+    // Segments longer than this are streamed in pieces rather than built whole.
+    static constexpr uint32_t kStreamAbove = 2097152;  // samples
+    static constexpr uint32_t kPieceSamples = 1048576;
+    static constexpr uint32_t kPieceMarkerBytes = 1048576;
+
+    bool HasArb() const override;
+    bool WaveformFits(const Waveform& w) override;
+    void DownloadWaveform(const Waveform& w) override;
+    void SetBasebandFilter(double bandwidthHz) override;
+    void SetRmsScaling(double percent) override;
+    void UpdateFrequencyRange() override;
     double GetMaxFrequency() const override { return maxFrequency_; }
     double GetMinFrequency() const override { return minFrequency_; }
     double GetMaxBandwidth() const override { return 100e6; }
@@ -18,8 +29,21 @@ public:
     uint32_t GetMinWaveformLength() const override { return 60; }
     uint32_t GetMaxRepetitions() const override { return 65535; }
     uint32_t GetMinRepetitions() const override { return 1; }
+    void AddSequenceEntry(const std::string& name, int repetitions, bool marker1, bool marker2) override;
+
+    // One sample as the ARB takes it: value * 32767 rounded half away from zero,
+    // clamped to the 16-bit range.
+    static int16_t ToSample(double value);
+    // "#<digits><count>": an IEEE 488.2 definite-length block header.
+    static std::string BlockHeader(uint64_t bytes);
 
 protected:
+    bool KnowsModel(const std::string& model) const override;
+    std::string MinimumUnprotectedRevision(const std::string& model) const override;
+
+private:
+    void SendBlock(const std::string& header, const uint8_t* data, size_t count);
+
     double maxFrequency_ = 4e9;
     double minFrequency_ = 250e3;
 };

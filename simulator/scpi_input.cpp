@@ -193,7 +193,7 @@ ProgramMessage ScpiInput::Parse(const std::string& message) {
         field += c;
     }
     endUnit();
-    while (!out.logText.empty() && (out.logText.back() == '\r' || out.logText.back() == ' '))
+    while (!out.logText.empty() && out.logText.back() == '\r')
         out.logText.pop_back();
     return out;
 }

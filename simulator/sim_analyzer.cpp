@@ -43,7 +43,7 @@ SimAnalyzer::SimAnalyzer(Config config, Input input)
     AddCommands();
 }
 
-std::string SimAnalyzer::Identity() const { return "Orvane," + config_.model + ",SIM00018," + config_.firmware; }
+std::string SimAnalyzer::Identity() const { return "Orvane, " + config_.model + ", SIM00018, " + config_.firmware; }
 
 void SimAnalyzer::Reset() {
     settings_ = Settings{};

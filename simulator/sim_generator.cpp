@@ -34,7 +34,7 @@ bool SplitFile(const std::string& text, std::string& memory, std::string& name) 
 SimGenerator::SimGenerator(Config config) : config_(std::move(config)) { AddCommands(); }
 
 std::string SimGenerator::Identity() const {
-    return "Skarrow," + config_.model + ",SIM00019," + config_.firmware;
+    return "Skarrow, " + config_.model + ", SIM00019, " + config_.firmware;
 }
 
 void SimGenerator::Reset() {

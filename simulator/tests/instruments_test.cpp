@@ -9,7 +9,7 @@ namespace {
 TEST(SimGenerator, IdentityOptionsAndSettings) {
     Bench bench;
     SimGenerator& g = bench.Generator();
-    EXPECT_EQ(Talk(g, "*IDN?\n"), "Skarrow,VG300C,SIM00019,C.03.30\n");
+    EXPECT_EQ(Talk(g, "*IDN?\n"), "Skarrow, VG300C, SIM00019, C.03.30\n");
     EXPECT_EQ(Talk(g, "DIAG:CPU:INFO:OPT?\n"), "RFD,BBA\n");
     Talk(g, ":SOURce:FREQuency:FIXed 2.5e+09\n");
     Talk(g, ":SOURce:POWer:LEVel:IMMediate:AMPLitude -7.5\n");
@@ -117,7 +117,7 @@ TEST(SimGenerator, SequencesAndSelection) {
 TEST(SimAnalyzer, StateFilesStoreLoadDeleteAndCatalog) {
     Bench bench;
     SimAnalyzer& a = bench.Analyzer();
-    EXPECT_EQ(Talk(a, "*IDN?\n"), "Orvane,QA7040,SIM00018,A.10.01\n");
+    EXPECT_EQ(Talk(a, "*IDN?\n"), "Orvane, QA7040, SIM00018, A.10.01\n");
     Talk(a, ":SENSe:FREQuency:CENTer 1000000000.000000\n");
     Talk(a, ":SENSe:FREQuency:SPAN 2000.000000\n");
     Talk(a, ":SENSe:POWer:RF:ATTenuation 12\n");

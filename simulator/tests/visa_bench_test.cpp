@@ -52,8 +52,8 @@ protected:
 TEST_F(InProcessBench, DefaultAddressesReachGeneratorAndAnalyzer) {
     const ViSession g = Open("GPIB0::19::INSTR");
     const ViSession a = Open("GPIB0::18::INSTR");
-    EXPECT_EQ(Query(g, "*IDN?"), "Skarrow,VG300C,SIM00019,C.03.30\n");
-    EXPECT_EQ(Query(a, "*IDN?"), "Orvane,QA7040,SIM00018,A.10.01\n");
+    EXPECT_EQ(Query(g, "*IDN?"), "Skarrow, VG300C, SIM00019, C.03.30\n");
+    EXPECT_EQ(Query(a, "*IDN?"), "Orvane, QA7040, SIM00018, A.10.01\n");
     EXPECT_EQ(orvisa_sim_log_size("GPIB0::19::INSTR"), 1);
     char entry[64];
     EXPECT_EQ(orvisa_sim_log_entry("GPIB0::19::INSTR", 0, entry, sizeof entry), 5);
@@ -132,7 +132,7 @@ TEST_F(InProcessBench, DescriptionFileWithASerialAlias) {
     ::setenv("ORVISA_SIMULATION", path.c_str(), 1);
     ASSERT_EQ(orvisa_sim_reset(), 0) << orvisa_sim_error();
     const ViSession serial = Open("ASRL1::INSTR");
-    EXPECT_EQ(Query(serial, "*IDN?"), "Skarrow,VG300D,SIM00019,C.04.10\n");
+    EXPECT_EQ(Query(serial, "*IDN?"), "Skarrow, VG300D, SIM00019, C.04.10\n");
 
     std::ofstream(path) << "generator.colour = red\n";
     EXPECT_EQ(orvisa_sim_reset(), -1);
@@ -215,10 +215,10 @@ TEST(BenchServer, ServesBothInstrumentsOverVxi11AndStopsOnASignal) {
     char buf[256];
     viPrintf(g, "*IDN?\n");
     ASSERT_EQ(viScanf(g, "%t", buf), VI_SUCCESS);
-    EXPECT_STREQ(buf, "Skarrow,VG300C,SIM00019,C.03.30\n");
+    EXPECT_STREQ(buf, "Skarrow, VG300C, SIM00019, C.03.30\n");
     viPrintf(a, "*IDN?\n");
     ASSERT_EQ(viScanf(a, "%t", buf), VI_SUCCESS);
-    EXPECT_STREQ(buf, "Orvane,QA7040,SIM00018,A.10.01\n");
+    EXPECT_STREQ(buf, "Orvane, QA7040, SIM00018, A.10.01\n");
     viClose(rm);
     ::unsetenv("ORVISA_PORTMAPPER_PORT");
     EXPECT_EQ(server.Stop(), 0);
@@ -245,7 +245,7 @@ TEST(BenchServer, PyVisaPurePythonBackendQueriesIdentity) {
     const std::string out = RunCommand("/usr/bin/python3 " + path + " TCPIP0::" + LoopbackAddress() +
                                        "::INSTR TCPIP0::" + LoopbackAddress() + "::" + std::to_string(socket) +
                                        "::SOCKET");
-    EXPECT_EQ(out, "Skarrow,VG300C,SIM00019,C.03.30\nSkarrow,VG300C,SIM00019,C.03.30\n");
+    EXPECT_EQ(out, "Skarrow, VG300C, SIM00019, C.03.30\nSkarrow, VG300C, SIM00019, C.03.30\n");
 }
 
 }  // namespace

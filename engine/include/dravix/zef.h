@@ -205,6 +205,13 @@ ZEF_API ZefIOConfig* ZefGetSGIO(void);
 ZEF_API void ZefSetSAIO(const ZefIOConfig* config);
 ZEF_API ZefIOConfig* ZefGetSAIO(void);
 ZEF_API void ZefFreeIOConfig(ZefIOConfig* config);
+/* Whether a generator / analyzer this engine knows answers on the connection;
+ * the held configuration is unchanged. */
+ZEF_API bool ZefDetectSG(const ZefIOConfig* config);
+ZEF_API bool ZefDetectSA(const ZefIOConfig* config);
+/* The identified model; empty until an instrument was identified. */
+ZEF_API const char* ZefGetSGModel(void);
+ZEF_API const char* ZefGetSAModel(void);
 
 /* Files */
 ZEF_API void ZefNewFile(void);

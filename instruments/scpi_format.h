@@ -1,0 +1,34 @@
+#pragma once
+
+#include <charconv>
+#include <string>
+
+namespace orvane {
+
+// Numbers in SCPI commands as the C formats "%g" and "%f" write them in the "C"
+// locale, whatever locale the process runs in (a decimal comma would break every
+// command).
+inline std::string FormatG(double v) {
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 6);
+    return std::string(buf, r.ptr);
+}
+
+inline std::string FormatF(double v) {
+    char buf[512];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 6);
+    return r.ec == std::errc() ? std::string(buf, r.ptr) : FormatG(v);
+}
+
+// The text between the first and second comma of an "*IDN?" reply, less leading
+// blanks: the model. Empty when the reply has no such field.
+inline std::string IdentityModel(const std::string& reply) {
+    const size_t first = reply.find(',');
+    if (first == std::string::npos) return "";
+    const size_t second = reply.find(',', first + 1);
+    std::string model = reply.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    const size_t start = model.find_first_not_of(' ');
+    return start == std::string::npos ? "" : model.substr(start);
+}
+
+}  // namespace orvane

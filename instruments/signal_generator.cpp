@@ -1,0 +1,131 @@
+#include "signal_generator.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "io_manager.h"
+#include "scpi_format.h"
+
+namespace orvane {
+namespace {
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
+
+}  // namespace
+
+void SignalGenerator::Send(const std::string& command) {
+    if (session_) session_->WriteLine(command);
+}
+
+bool SignalGenerator::Ask(const std::string& command, std::string& reply) {
+    reply.clear();
+    return session_ && session_->Query(command, reply);
+}
+
+bool SignalGenerator::Connect(const IOConfig& config) {
+    HardwareIO* session = IOManager::Instance().OpenSession(config);
+    if (!session) return false;
+    std::string reply;
+    session->Query("*IDN?", reply);
+    const std::string model = IdentityModel(reply);
+    if (!KnowsModel(model)) {
+        // Not ours to keep: the session goes back, so it is not left open.
+        IOManager::Instance().SetLastError("unknown generator \"" + reply + "\"");
+        IOManager::Instance().Release(session);
+        return false;
+    }
+    if (session_ && session_ != session) Disconnect();
+    if (session_ == session) IOManager::Instance().Release(session);  // one hold per driver
+    model_ = model;
+    session_ = session;
+    Ask("DIAG:CPU:INFO:OPT?", options_);
+    UpdateFrequencyRange();
+    return true;
+}
+
+void SignalGenerator::Disconnect() {
+    if (session_) IOManager::Instance().Release(session_);
+    session_ = nullptr;
+    options_.clear();
+}
+
+bool SignalGenerator::HasOption(const std::string& code) const {
+    return session_ && options_.find(code) != std::string::npos;
+}
+
+void SignalGenerator::SelectWaveform(const std::string& name) {
+    if (!session_) return;
+    Send(":SOURce:RADio:ARB:WAVeform \"ARBI:" + name + "\"");
+    SetArb(true);
+}
+
+void SignalGenerator::SetFrequency(double hz) { Send(":SOURce:FREQuency:FIXed " + FormatG(hz)); }
+void SignalGenerator::SetPower(double dbm) { Send(":SOURce:POWer:LEVel:IMMediate:AMPLitude " + FormatG(dbm)); }
+void SignalGenerator::SetSampleRate(double hz) { Send(":SOURce:RADio:ARB:CLOCk:SRATe " + FormatG(hz)); }
+void SignalGenerator::SetOutput(bool on) { Send(std::string(":OUTPut:STATe ") + OnOff(on)); }
+
+void SignalGenerator::SetArb(bool on) {
+    std::string reply;
+    Ask(std::string(":SOURce:RADio:ARB:STATe ") + OnOff(on) + ";*OPC?", reply);
+}
+
+void SignalGenerator::SetAlc(bool on) {
+    Send(std::string(":POWer:ALC:STATe ") + OnOff(on));
+    if (!on) Send(":POWer:ALC:SEARch OFF");
+}
+
+void SignalGenerator::AlcSearch() {
+    Send(":POWer:ALC:SEARch:REFerence MODulated");
+    Send(":POWer:ALC:SEARch ONCE");
+}
+
+void SignalGenerator::BeginSequence(const std::string& name) {
+    sequence_ = ":SOURce:RADio:ARB:SEQuence \"" + name + "\"";
+}
+
+void SignalGenerator::PlaySequence(const std::string& name) {
+    if (!session_) return;
+    Send(sequence_);
+    std::string reply;
+    Ask(":SOURce:RADio:ARB:WAVeform \"SEQ:" + name + "\";*OPC?", reply);
+    SetArb(true);
+}
+
+std::string SignalGenerator::FirmwareRevision() {
+    std::string reply;
+    Ask("*IDN?", reply);
+    size_t at = std::string::npos;
+    for (int comma = 0, from = 0; comma < 3; ++comma) {
+        at = reply.find(',', static_cast<size_t>(from));
+        if (at == std::string::npos) return "C.03.20";
+        from = static_cast<int>(at) + 1;
+    }
+    // Behind the third comma, less the blank that follows it.
+    return at + 2 <= reply.size() ? reply.substr(at + 2) : "";
+}
+
+bool SignalGenerator::SupportsUnprotectedData() {
+    std::string found;
+    for (const char* model : {"VG200C", "VG300C", "VG300D"}) {
+        std::string reply;
+        Ask("*IDN?", reply);
+        if (reply.find(model) != std::string::npos) {
+            found = model;
+            break;
+        }
+    }
+    if (found.empty()) return false;
+    const std::string minimum = MinimumUnprotectedRevision(found);
+    return !minimum.empty() && Upper(FirmwareRevision()) >= Upper(minimum);
+}
+
+std::string SignalGenerator::DataCommandPrefix() {
+    return SupportsUnprotectedData() ? ":MEMory:DATa:UNProtected " : ":MMEMory:DATa ";
+}
+
+}  // namespace orvane
