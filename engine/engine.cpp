@@ -10,7 +10,17 @@ Engine::Engine()
       limits_(*generator_, *analyzer_),
       manager_(limits_) {}
 
-Engine::~Engine() { IOManager::Instance().Shutdown(); }
+Engine::~Engine() {
+    // A running operation ends at its next checkpoint; the engine waits for it.
+    Cancel();
+    if (worker_.joinable()) {
+        if (worker_.get_id() == std::this_thread::get_id())
+            worker_.detach();
+        else
+            worker_.join();
+    }
+    IOManager::Instance().Shutdown();
+}
 
 void Engine::NewFile() {
     generatorConfig_ = std::make_unique<IOConfigGPIB>(0, 19, 0);

@@ -17,6 +17,10 @@ constexpr double kMaxSegmentLength = 67108864.0;  // 2^26 samples
 constexpr double kMinNominalPower = -100.0;  // dB
 constexpr double kMaxNominalPower = 0.0;
 constexpr size_t kMaxWaveformName = 14;
+// Candidate positions one band may scan: a band wider than this many half
+// spacings gets no products rather than exhausting memory.
+constexpr int64_t kMaxCandidates = 1 << 20;
+constexpr size_t kMaxBands = 65535;  // band indices are 16-bit
 
 bool IsNameCharacter(char c) {
     // isalpha in the "C" locale, independent of the process's locale.
@@ -326,8 +330,65 @@ void SignalManager::RecomputeProducts() {
     UpdateProducts();
 }
 
+bool SignalManager::AddBand(double start, double stop, double level) {
+    if (bands_.size() >= kMaxBands) return false;
+    bands_.push_back(std::make_unique<Band>(start, stop, level));
+    MarkScaleStale();
+    UpdateProducts();
+    ApplyAutoAnalyzerSettings();
+    return true;
+}
+
+bool SignalManager::RemoveBand(size_t i) {
+    if (i >= bands_.size()) return false;
+    bands_.erase(bands_.begin() + static_cast<std::ptrdiff_t>(i));
+    MarkScaleStale();
+    UpdateProducts();
+    ApplyAutoAnalyzerSettings();
+    return true;
+}
+
+bool SignalManager::EditBand(size_t i, double start, double stop, double level) {
+    return RemoveBand(i) && AddBand(start, stop, level);
+}
+
 void SignalManager::UpdateProducts() {
-    // Product positions of the suppression bands are placed here.
+    const double sp = toneSpacing_;
+    if (!(sp > 0.0) || !std::isfinite(sp)) return;
+    // Candidates lie every half spacing when the comb has no carrier tone (even
+    // count, carrier not forced), else every spacing; always from a whole multiple
+    // of the spacing. Counted in half spacings, so no rounding creeps in.
+    const int64_t step = (toneCount_ % 2 == 0 && !hideCarrier_) ? 1 : 2;
+    const Signal* first = PhaseSet(0);
+    for (auto& band : bands_) {
+        const double lo = std::ceil(band->Start() / sp), hi = std::floor(band->Stop() / sp);
+        if (!std::isfinite(lo) || !std::isfinite(hi) || lo > hi) continue;
+        // Product indices are 32-bit; a band beyond that reach has no positions.
+        const double reach = double{INT32_MAX} / 2 - 1;
+        if (lo < -reach || hi > reach) continue;
+        const int64_t from = 2 * static_cast<int64_t>(lo), to = 2 * static_cast<int64_t>(hi);
+        if ((to - from) / step > kMaxCandidates) continue;
+        for (int64_t k64 = from; k64 <= to; k64 += step) {
+            const int32_t k = static_cast<int32_t>(k64);
+            const SignalTone* tone = first ? first->Find(k) : nullptr;
+            if (tone && tone->Enabled()) continue;  // a disabled tone's place is a product position
+            const double x = k * sp / 2.0;
+            const bool stricter = std::any_of(bands_.begin(), bands_.end(), [&](const auto& other) {
+                return other->Start() <= x && x <= other->Stop() && other->Level() < band->Level();
+            });
+            auto& products = band->Products();
+            const auto it = products.find(k);
+            const bool has = it != products.end();
+            if (has && stricter) {
+                products.erase(it);
+            } else if (!has && !stricter) {
+                Band::Tones tones;
+                for (uint16_t s = 0; s < setCount_; ++s)
+                    tones.push_back(std::make_unique<CancelingTone>(k, band->Level()));
+                products.emplace(k, std::move(tones));
+            }
+        }
+    }
 }
 
 std::vector<CancelingTone*> SignalManager::CollectCancelingTones(size_t s) const {

@@ -106,6 +106,14 @@ public:
     // --- bands
     std::vector<std::unique_ptr<Band>>& Bands() { return bands_; }
     const std::vector<std::unique_ptr<Band>>& Bands() const { return bands_; }
+    // Appends a band (offsets from the carrier in Hz, level in dBc) and gives it
+    // its product positions; false when the band list is full.
+    bool AddBand(double start, double stop, double level);
+    // Removes band i (positions it held go back to other bands); false for an
+    // invalid index.
+    bool RemoveBand(size_t i);
+    // Remove and add again: the band moves to the end and loses its corrections.
+    bool EditBand(size_t i, double start, double stop, double level);
     void SetFlatten(bool on) { flatten_ = on; }
     bool Flatten() const { return flatten_; }
     // Discards every canceling tone, then places the bands' products again.

@@ -212,9 +212,50 @@ void ZefSetSATrigger(int32_t trigger) {
 }
 int32_t ZefGetSATrigger(void) { return Get(0, [](Engine& e) { return e.Signal().Analyzer().trigger; }); }
 
+// ---------------------------------------------------------------- bands
+
+void ZefAddBand(double start, double stop, double level) {
+    Do([&](Engine& e) { e.Signal().AddBand(start, stop, level); });
+}
+void ZefEditBand(uint16_t band, double start, double stop, double level) {
+    Do([&](Engine& e) { e.Signal().EditBand(band, start, stop, level); });
+}
+void ZefRemoveBand(uint16_t band) { Do([&](Engine& e) { e.Signal().RemoveBand(band); }); }
+uint16_t ZefGetBandCount(void) {
+    return Get<uint16_t>(0, [](Engine& e) { return static_cast<uint16_t>(e.Signal().Bands().size()); });
+}
+void ZefGetBandInfo(uint16_t band, double* start, double* stop, double* level) {
+    Do([&](Engine& e) {
+        const auto& bands = e.Signal().Bands();
+        if (band >= bands.size()) return;
+        if (start) *start = bands[band]->Start();
+        if (stop) *stop = bands[band]->Stop();
+        if (level) *level = bands[band]->Level();
+    });
+}
+void ZefSetFlatten(bool on) { Do([&](Engine& e) { e.Signal().SetFlatten(on); }); }
+bool ZefGetFlatten(void) { return Get(false, [](Engine& e) { return e.Signal().Flatten(); }); }
+
 // ---------------------------------------------------------------- operations
 
 bool ZefCanPlay(void) { return true; }
+
+namespace {
+
+int StartOperation(Engine::Operation operation, ZefCallback callback) {
+    return Get<int>(ZefSGOffline, [&](Engine& e) {
+        return e.Start(operation, std::make_unique<orvane::DLLFeedback>(callback), false);
+    });
+}
+
+}  // namespace
+
+int32_t ZefPlay(ZefCallback callback) { return StartOperation(Engine::Operation::kPlay, callback); }
+int32_t ZefCorrect(ZefCallback callback) { return StartOperation(Engine::Operation::kCorrect, callback); }
+int32_t ZefVerify(ZefCallback callback) { return StartOperation(Engine::Operation::kVerify, callback); }
+int32_t ZefValidateSetup(bool needAnalyzer) {
+    return Get<int>(ZefSGOffline, [&](Engine& e) { return e.ValidateSetup(needAnalyzer); });
+}
 bool ZefCanCorrect(void) { return Get(false, [](Engine& e) { return e.CanCorrect(); }); }
 bool ZefCanVerify(void) { return Get(false, [](Engine& e) { return e.CanCorrect(); }); }
 void ZefCancel(void) { Do([](Engine& e) { e.Cancel(); }); }

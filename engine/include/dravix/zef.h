@@ -185,11 +185,36 @@ ZEF_API int32_t ZefGetSADetector(void);
 ZEF_API void ZefSetSATrigger(int32_t trigger);
 ZEF_API int32_t ZefGetSATrigger(void);
 
+/* Suppression bands: start and stop are offsets from the carrier in Hz, the level
+ * is the required product level in dBc. Band indices are 0-based; an invalid
+ * index does nothing. */
+ZEF_API void ZefAddBand(double start, double stop, double level);
+ZEF_API void ZefEditBand(uint16_t band, double start, double stop, double level);
+ZEF_API void ZefRemoveBand(uint16_t band);
+ZEF_API uint16_t ZefGetBandCount(void);
+ZEF_API void ZefGetBandInfo(uint16_t band, double* start, double* stop, double* level);
+/* Amplitude adjustment: level the measured tone powers before correcting. */
+ZEF_API void ZefSetFlatten(bool on);
+ZEF_API bool ZefGetFlatten(void);
+
 /* Operations */
 ZEF_API bool ZefCanPlay(void);
 ZEF_API bool ZefCanCorrect(void);
 ZEF_API bool ZefCanVerify(void);
+/* Long operations run on a worker thread and return at once: 0 when accepted (the
+ * outcome arrives as events, ending with ZefEventComplete), or a status code of
+ * enum ZefStatus when refused (a refusal by validation still delivers one
+ * ZefEventComplete; a Busy refusal delivers nothing). Events arrive on the worker
+ * thread. */
+ZEF_API int32_t ZefPlay(ZefCallback callback);
+ZEF_API int32_t ZefCorrect(ZefCallback callback);
+ZEF_API int32_t ZefVerify(ZefCallback callback);
+/* Asks the current operation to stop at its next step; it still reports Complete. */
 ZEF_API void ZefCancel(void);
+/* Validates the setup against the instruments (opening and closing sessions);
+ * without the analyzer, the power and spacing are first clamped to the
+ * generator's limits. Returns a status code of enum ZefStatus. */
+ZEF_API int32_t ZefValidateSetup(bool needAnalyzer);
 
 /* CCDF: set is 1-based, or -1 for all phase sets one after the other. */
 ZEF_API void ZefCalculateCCDF(int16_t set);

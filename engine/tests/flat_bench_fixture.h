@@ -1,0 +1,72 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "dravix/zef.h"
+#include "event_recorder.h"
+#include "orvisa_sim.h"
+
+namespace orvane::testing {
+
+// A client of the flat interface on the default simulated bench.
+class FlatBench : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("ORVISA_SIMULATION", "1", 1);
+        ASSERT_EQ(orvisa_sim_reset(), 0);
+        ZefOpen();
+        ZefNewFile();
+        events().Reset();
+    }
+    void TearDown() override { ZefClose(); }
+
+    static EventRecorder& events() { return EventRecorder::Instance(); }
+    static std::string State(const std::string& key) {
+        char buf[16384];
+        return orvisa_sim_state(key.c_str(), buf, sizeof buf) >= 0 ? buf : "<none>";
+    }
+    static std::vector<std::string> Log(const char* resource) {
+        std::vector<std::string> out;
+        const int n = orvisa_sim_log_size(resource);
+        for (int k = 0; k < n; ++k) {
+            std::string text(static_cast<size_t>(orvisa_sim_log_entry(resource, k, nullptr, 0)) + 1, '\0');
+            orvisa_sim_log_entry(resource, k, text.data(), static_cast<int>(text.size()));
+            text.pop_back();
+            out.push_back(text);
+        }
+        return out;
+    }
+    static bool Contains(const std::vector<std::string>& log, const std::string& text) {
+        for (const std::string& s : log)
+            if (s == text) return true;
+        return false;
+    }
+    static void SetGpib(bool generator, int16_t address) {
+        ZefIOConfig c{};
+        c.kind = ZefIOGPIB;
+        c.address.gpib.primary = address;
+        if (generator)
+            ZefSetSGIO(&c);
+        else
+            ZefSetSAIO(&c);
+    }
+    // Starts an operation and waits for its Complete event.
+    int32_t Run(int32_t (*start)(ZefCallback)) {
+        const int32_t status = start(EventRecorder::Callback);
+        EXPECT_TRUE(events().WaitComplete());
+        return status;
+    }
+    // Waits until the engine takes a new operation again (the worker has ended).
+    static void WaitIdle() {
+        for (int k = 0; k < 2000 && ZefValidateSetup(false) == ZefBusy; ++k) ::usleep(1000);
+    }
+};
+
+inline const char* kGenerator = "GPIB0::19::INSTR";
+inline const char* kAnalyzer = "GPIB0::18::INSTR";
+
+}  // namespace orvane::testing
