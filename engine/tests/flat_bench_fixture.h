@@ -54,15 +54,26 @@ protected:
         else
             ZefSetSAIO(&c);
     }
-    // Starts an operation and waits for its Complete event.
+    // Starts an operation and waits for its Complete event. The previous worker
+    // clears the busy flag just after its own Complete, so a start is retried
+    // while it is refused as busy (which reports no event).
     int32_t Run(int32_t (*start)(ZefCallback)) {
-        const int32_t status = start(EventRecorder::Callback);
+        int32_t status = ZefBusy;
+        for (int k = 0; k < 5000 && status == ZefBusy; ++k) {
+            status = start(EventRecorder::Callback);
+            if (status == ZefBusy) ::usleep(1000);
+        }
         EXPECT_TRUE(events().WaitComplete());
         return status;
     }
-    // Waits until the engine takes a new operation again (the worker has ended).
-    static void WaitIdle() {
-        for (int k = 0; k < 2000 && ZefValidateSetup(false) == ZefBusy; ++k) ::usleep(1000);
+    // The validation, once the previous worker has let go.
+    static int32_t Validate(bool needAnalyzer) {
+        int32_t status = ZefBusy;
+        for (int k = 0; k < 5000 && status == ZefBusy; ++k) {
+            status = ZefValidateSetup(needAnalyzer);
+            if (status == ZefBusy) ::usleep(1000);
+        }
+        return status;
     }
 };
 

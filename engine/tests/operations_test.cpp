@@ -27,7 +27,6 @@ TEST_F(Operations, PlayOfOneSetSelectsTheSignalAndPlaysIt) {
     const Strings log = Log(kGenerator);
     EXPECT_TRUE(Contains(log, ":SOURce:RADio:ARB:WAVeform \"ARBI:Multitone_Signal\""));
     EXPECT_TRUE(Contains(log, ":MEMory:DATa:UNProtected \"WFM1:Multitone_Signal\", #3800"));
-    WaitIdle();
     events().Reset();
     EXPECT_EQ(Run(ZefPlay), ZefSuccess);  // the engine is free again
 }
@@ -53,7 +52,6 @@ TEST_F(Operations, PlayOfThreeSetsComposesTheSequence) {
         ZefSetMPSSignalRepetitions(c.repetitions);
         events().Reset();
         ASSERT_EQ(Run(ZefPlay), ZefSuccess);
-        WaitIdle();
         EXPECT_EQ(events().Trace(), (Strings{"S:Calculating waveform scale factor..", "P:1", "P:2", "P:3",
                                              "S:Building Waveform Sequence..", "C"}));
         EXPECT_EQ(State("generator.sequence:Multitone_Sequence"), c.sequence);
@@ -129,8 +127,8 @@ TEST_F(Operations, PlayNeedsNoAnalyzer) {
     SetGpib(false, 9);
     EXPECT_EQ(Run(ZefPlay), ZefSuccess);
     EXPECT_EQ(State("generator.selected"), "ARBI:MULTITONE_SIGNAL");
-    EXPECT_EQ(ZefValidateSetup(true), ZefSAOffline);
-    EXPECT_EQ(ZefValidateSetup(false), ZefSuccess);
+    EXPECT_EQ(Validate(true), ZefSAOffline);
+    EXPECT_EQ(Validate(false), ZefSuccess);
 }
 
 TEST_F(Operations, ValidationClampsTheSetupToTheGenerator) {
@@ -156,7 +154,6 @@ TEST_F(Operations, CancelInTheMiddleOfASequenceEndsCleanly) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "P:3"), 0);
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "S:Building Waveform Sequence.."), 0);
     EXPECT_FALSE(Contains(Log(kGenerator), ":SOURce:RADio:ARB:WAVeform \"SEQ:Multitone_Sequence\";*OPC?"));
-    WaitIdle();
     events().Reset();
     EXPECT_EQ(Run(ZefPlay), ZefSuccess);  // released and free, and the cancel is forgotten
     EXPECT_EQ(events().Trace().size(), 6u);
@@ -197,7 +194,6 @@ TEST_F(Operations, InstrumentFailingInTheMiddleEndsTheRunInOrder) {
         const std::string failure = trace[trace.size() - 2];
         EXPECT_NE(failure.find(c.error), std::string::npos)
             << ::testing::PrintToString(trace) << ::testing::PrintToString(Log(kGenerator));
-        WaitIdle();
         orvisa_sim_configure(c.key, c.key == std::string("generator.fault.drop_after") ? "-1" : "");
         events().Reset();
         EXPECT_EQ(Run(ZefPlay), ZefSuccess);  // every session was released
