@@ -78,6 +78,8 @@ public:
     // Generator set-up shared by Play and the correction procedure; false when
     // the run must stop.
     bool GeneratorSetUp(OperationContext& context);
+    // The analyzer holds the user's state in its state file until the run ends.
+    void MarkAnalyzerStateSaved() { analyzerStateSaved_ = true; }
 
 private:
     int Validate(bool needAnalyzer);
@@ -100,6 +102,7 @@ private:
     mutable std::mutex busyLock_;
     bool busy_ = false;
     std::thread worker_;
+    bool analyzerStateSaved_ = false;  // worker thread only
 };
 
 }  // namespace orvane

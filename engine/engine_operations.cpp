@@ -118,6 +118,7 @@ void Engine::RunWorker(Operation operation, std::unique_ptr<Feedback> sink) {
     } catch (...) {
     }
     OperationContext context(*this, out);
+    analyzerStateSaved_ = false;
     try {
         switch (operation) {
             case Operation::kPlay: Play(context); break;
@@ -151,7 +152,7 @@ void Engine::RunWorker(Operation operation, std::unique_ptr<Feedback> sink) {
 void Engine::ReleaseInstruments() {
     try {
         if (analyzer_->IsConnected()) {
-            analyzer_->RestoreState();
+            if (analyzerStateSaved_) analyzer_->RestoreState();
             analyzer_->Disconnect();
         }
     } catch (...) {

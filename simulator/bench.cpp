@@ -58,6 +58,7 @@ bool BenchDescription::Set(const std::string& key, const std::string& value, std
         {"dut.am_pm_deg", &dut.amPmDegrees},
         {"dut.noise_dbm_hz", &dut.noiseDbmPerHz},
         {"dut.frequency_shift_hz", &dut.frequencyShiftHz},
+        {"dut.tilt_db_per_mhz", &dut.tiltDbPerMhz},
     };
     if (auto t = texts.find(key); t != texts.end()) {
         *t->second = value;

@@ -69,6 +69,8 @@ std::vector<Line> SimDut::Process(const SimGenerator::Output& input) const {
                 const double theta = kPi * f / (4.0 * input.sampleRate);
                 spectrum[k] *= std::sin(theta) / theta;
             }
+            // The device's frequency response ahead of its nonlinearity.
+            spectrum[k] *= std::pow(10.0, config_.tiltDbPerMhz * f / 1e6 / 20.0);
             total += std::norm(spectrum[k]);
         }
         if (total <= 0) continue;

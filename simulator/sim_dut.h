@@ -33,6 +33,7 @@ struct DutConfig {
     double amPmDegrees = 10.0;  // phase of c3 (c5 gets twice this)
     double noiseDbmPerHz = -165.0;  // output noise density
     double frequencyShiftHz = 0.0;
+    double tiltDbPerMhz = 0.0;  // linear gain slope across the band, from the carrier
     int oversampling = 8;
 };
 

@@ -267,3 +267,41 @@ TEST(ZefInstruments, ConfigurationsAreCopiedInAndOut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ZefBands, AddEditRemoveAndInvalidIndices) {
+    ZefOpen();
+    ZefNewFile();
+    EXPECT_FALSE(ZefCanCorrect());
+    ZefAddBand(5e6, 8e6, -60);
+    ZefAddBand(-8e6, -5e6, -70);
+    EXPECT_TRUE(ZefCanCorrect());
+    EXPECT_TRUE(ZefCanVerify());
+    EXPECT_EQ(ZefGetBandCount(), 2);
+    double start = 1, stop = 2, level = 3;
+    ZefGetBandInfo(1, &start, &stop, &level);
+    EXPECT_EQ(start, -8e6);
+    EXPECT_EQ(stop, -5e6);
+    EXPECT_EQ(level, -70);
+    ZefEditBand(0, 1e6, 2e6, -65);
+    ZefGetBandInfo(1, &start, &stop, &level);
+    EXPECT_EQ(level, -65);  // edited bands move to the end
+    start = stop = level = 42;
+    ZefGetBandInfo(2, &start, &stop, &level);  // invalid: nothing written
+    EXPECT_EQ(start, 42);
+    ZefGetBandInfo(0, nullptr, nullptr, nullptr);
+    ZefEditBand(9, 0, 1, -60);
+    ZefRemoveBand(9);
+    EXPECT_EQ(ZefGetBandCount(), 2);
+    ZefRemoveBand(0);
+    ZefRemoveBand(0);
+    EXPECT_EQ(ZefGetBandCount(), 0);
+    EXPECT_FALSE(ZefCanCorrect());
+    ZefSetFlatten(true);
+    EXPECT_TRUE(ZefGetFlatten());
+    EXPECT_TRUE(ZefCanCorrect());
+    ZefClose();
+}
+
+}  // namespace
