@@ -6,6 +6,7 @@
 
 #include "dravix/zef.h"
 #include "engine.h"
+#include "setup_file.h"
 
 using orvane::Engine;
 
@@ -330,5 +331,13 @@ const char* ZefGetSAModel(void) {
 // ---------------------------------------------------------------- files
 
 void ZefNewFile(void) { Do([](Engine& e) { e.NewFile(); }); }
+bool ZefSaveFile(const char* path) {
+    if (!path) return false;
+    return Get(false, [&](Engine& e) { return orvane::SetupFile::Save(e, path); });
+}
+bool ZefLoadFile(const char* path) {
+    if (!path) return false;
+    return Get(false, [&](Engine& e) { return !e.Busy() && orvane::SetupFile::Load(e, path); });
+}
 
 }  // extern "C"

@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-20}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DORVANE_SANITIZE=fuzz -DORVANE_FUZZ=ON \
   -DORVANE_BUILD_BENCH=OFF >/dev/null
-targets=(value_model_fuzz:numeric_control/fuzz/corpus)
+targets=(value_model_fuzz:numeric_control/fuzz/corpus setup_reader_fuzz:engine/fuzz/corpus)
 for entry in "${targets[@]}"; do
   target=${entry%%:*}
   corpus=${entry#*:}

@@ -239,7 +239,16 @@ ZEF_API const char* ZefGetSGModel(void);
 ZEF_API const char* ZefGetSAModel(void);
 
 /* Files */
+/* A new setup: 8 tones at 1 MHz, one phase set, the generator at GPIB 0::19 and
+ * the analyzer at GPIB 0::18, no bands. */
 ZEF_API void ZefNewFile(void);
+/* Writes the whole setup as a .zef file; false when it could not be written whole
+ * (an existing file is then left as it was). */
+ZEF_API bool ZefSaveFile(const char* path);
+/* Reads a .zef file; false when it cannot be read or is not a valid setup, or an
+ * operation is running: the engine is then unchanged. Canceling tones come back
+ * at rest. */
+ZEF_API bool ZefLoadFile(const char* path);
 
 #ifdef __cplusplus
 }
