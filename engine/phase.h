@@ -11,7 +11,7 @@ inline double NormalizePhase(double degrees) {
     if (!std::isfinite(degrees)) return 0.0;
     double p = std::fmod(degrees, 360.0);
     if (p < 0) p += 360.0;
-    return std::round(p * 10.0) * 0.1;
+    return std::round(p * 10.0) * 0.1 + 0.0;  // + 0.0 turns -0 into 0
 }
 
 inline constexpr double kPi = 3.14159265358979323846;

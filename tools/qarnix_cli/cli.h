@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qarnix_cli {
+
+// Exit statuses.
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+
+// A refused argument or command line: the message goes to stderr and the program
+// exits with kUsage.
+struct UsageError {
+    std::string message;
+};
+// An operation that did not succeed (file, instrument, cancel): exit kFailed.
+struct Failure {
+    std::string message;
+};
+
+// The command line after the command word: positional words and --options.
+struct Args {
+    std::vector<std::string> words;
+    std::map<std::string, std::string> options;  // "--json" -> "", "--set" -> "2"
+
+    bool Has(const std::string& option) const { return options.count(option) != 0; }
+    std::string Option(const std::string& option, const std::string& fallback = "") const {
+        auto it = options.find(option);
+        return it == options.end() ? fallback : it->second;
+    }
+    // The n-th positional word, or a usage error naming what is missing.
+    const std::string& Word(size_t n, const char* what) const {
+        if (n >= words.size()) throw UsageError{std::string("missing ") + what};
+        return words[n];
+    }
+};
+
+// Opens the engine on a setup file and closes it at the end.
+class Session {
+public:
+    // Loads `path` (a missing or bad file is a Failure).
+    explicit Session(const std::string& path);
+    // A new setup with defaults.
+    Session();
+    ~Session();
+    void Save(const std::string& path);
+};
+
+// Numbers from the command line, refused by name when they do not parse.
+double ParseDouble(const std::string& text, const std::string& what);
+long ParseLong(const std::string& text, const std::string& what);
+bool ParseBool(const std::string& text, const std::string& what);
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Runs play, correct or verify to its end without progress output (a Failure when
+// it is refused, fails or is cancelled).
+void RunQuietly(const std::string& operation);
+
+// Commands.
+int CmdNew(const Args& args);
+int CmdShow(const Args& args);
+int CmdSet(const Args& args);
+int CmdBand(const Args& args);
+int CmdConnect(const Args& args);
+int CmdDetect(const Args& args);
+int CmdCcdf(const Args& args);
+int CmdExport(const Args& args);
+int CmdRun(const std::string& operation, const Args& args);
+int CmdDemo(const Args& args);
+
+}  // namespace qarnix_cli

@@ -1,0 +1,135 @@
+// "new" and "show": a setup as text or JSON.
+#include <cstring>
+#include <string>
+
+#include "cli.h"
+#include "dravix/zef.h"
+
+namespace qarnix_cli {
+namespace {
+
+const char* kDistributions[] = {"constant", "random", "parabolic"};
+const char* kDetectors[] = {"normal", "average", "sample", "positive-peak", "negative-peak"};
+const char* kTriggers[] = {"free-run", "external-front", "external-rear"};
+
+std::string Quote(const std::string& s) {
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+            out += Format("\\u%04x", c);
+            continue;
+        }
+        out += c;
+    }
+    return out + "\"";
+}
+
+std::string Connection(ZefIOConfig* c, bool json) {
+    std::string text;
+    if (!c) return json ? "null" : "not set";
+    if (c->kind == ZefIOLAN)
+        text = json ? "{\"kind\": \"lan\", \"host\": " + Quote(c->address.host) + "}" : "LAN " + std::string(c->address.host);
+    else
+        text = json ? Format("{\"kind\": \"gpib\", \"board\": %d, \"primary\": %d, \"secondary\": %d}",
+                             c->address.gpib.board, c->address.gpib.primary, c->address.gpib.secondary)
+                    : Format("GPIB board %d, address %d, secondary %d", c->address.gpib.board, c->address.gpib.primary,
+                             c->address.gpib.secondary);
+    ZefFreeIOConfig(c);
+    return text;
+}
+
+const char* Name(const char* const* names, int count, int32_t v) { return v >= 0 && v < count ? names[v] : "?"; }
+
+void ShowText() {
+    std::printf("carrier      %.6g Hz, power %.6g dBm, offsets %.6g Hz / %.6g dB\n", ZefGetFrequency(), ZefGetPower(),
+                ZefGetOffsetFrequency(), ZefGetOffsetPower());
+    std::printf("tones        %u at %.6g Hz spacing, carrier tone %s, waveform \"%s\"\n", ZefGetNTones(), ZefGetSpacing(),
+                ZefGetHideCarrier() ? "forced" : "not forced", ZefGetWaveformName());
+    std::printf("phases       %s, value %.1f deg, seed %d; %u phase set(s), %u repetitions, %u switch blocks\n",
+                Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed(), ZefGetNSets(),
+                ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
+    std::printf("markers      %u samples from sample %u (segment of %u samples)\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
+                ZefGetMarkerMax());
+    std::printf("\n%6s %14s %4s %9s", "tone", "offset Hz", "on", "power dB");
+    for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf(" %8s", Format("set %u", s + 1u).c_str());
+    std::printf("\n");
+    for (uint32_t t = 0; t < ZefGetNTones(); ++t) {
+        std::printf("%6u %14.6g %4s %9.2f", t, ZefGetToneFrequency(t), ZefGetToneEnable(t) ? "on" : "off", ZefGetTonePower(t));
+        for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf(" %8.1f", ZefGetTonePhase(t, s));
+        std::printf("\n");
+    }
+    std::printf("\nbands        %u; amplitude adjustment %s\n", ZefGetBandCount(), ZefGetFlatten() ? "on" : "off");
+    for (uint16_t b = 0; b < ZefGetBandCount(); ++b) {
+        double start = 0, stop = 0, level = 0;
+        ZefGetBandInfo(b, &start, &stop, &level);
+        std::printf("  %u: %.6g .. %.6g Hz at %.6g dBc\n", b, start, stop, level);
+    }
+    std::printf("\ngenerator    %s\n", Connection(ZefGetSGIO(), false).c_str());
+    std::printf("analyzer     %s\n", Connection(ZefGetSAIO(), false).c_str());
+    std::printf("analyzer settings (%s): span %.6g Hz, RBW %.6g Hz, VBW %.6g Hz, attenuation %d dB, averages %u, "
+                "detector %s, trigger %s\n",
+                ZefGetSAAutoMode() ? "automatic" : "manual", ZefGetSASpan(), ZefGetSARBW(), ZefGetSAVBW(), ZefGetSAAtten(),
+                ZefGetSAAverages(), Name(kDetectors, 5, ZefGetSADetector()), Name(kTriggers, 3, ZefGetSATrigger()));
+}
+
+void ShowJson() {
+    std::printf("{\n  \"carrier\": {\"frequency\": %.17g, \"power\": %.17g, \"offset_frequency\": %.17g, \"offset_power\": %.17g},\n",
+                ZefGetFrequency(), ZefGetPower(), ZefGetOffsetFrequency(), ZefGetOffsetPower());
+    std::printf("  \"tone_count\": %u, \"spacing\": %.17g, \"hide_carrier\": %s, \"waveform_name\": %s,\n", ZefGetNTones(),
+                ZefGetSpacing(), ZefGetHideCarrier() ? "true" : "false", Quote(ZefGetWaveformName()).c_str());
+    std::printf("  \"phases\": {\"distribution\": \"%s\", \"value\": %.17g, \"seed\": %d},\n",
+                Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed());
+    std::printf("  \"phase_sets\": %u, \"repetitions\": %u, \"switch_blocks\": %u,\n", ZefGetNSets(),
+                ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
+    std::printf("  \"markers\": {\"length\": %u, \"start\": %u, \"max\": %u},\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
+                ZefGetMarkerMax());
+    std::printf("  \"tones\": [");
+    for (uint32_t t = 0; t < ZefGetNTones(); ++t) {
+        std::printf("%s\n    {\"offset\": %.17g, \"enabled\": %s, \"power\": %.17g, \"phases\": [", t ? "," : "",
+                    ZefGetToneFrequency(t), ZefGetToneEnable(t) ? "true" : "false", ZefGetTonePower(t));
+        for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf("%s%.17g", s ? ", " : "", ZefGetTonePhase(t, s));
+        std::printf("]}");
+    }
+    std::printf("\n  ],\n  \"flatten\": %s,\n  \"bands\": [", ZefGetFlatten() ? "true" : "false");
+    for (uint16_t b = 0; b < ZefGetBandCount(); ++b) {
+        double start = 0, stop = 0, level = 0;
+        ZefGetBandInfo(b, &start, &stop, &level);
+        std::printf("%s\n    {\"start\": %.17g, \"stop\": %.17g, \"level\": %.17g}", b ? "," : "", start, stop, level);
+    }
+    std::printf("\n  ],\n  \"generator\": %s,\n  \"analyzer\": %s,\n", Connection(ZefGetSGIO(), true).c_str(),
+                Connection(ZefGetSAIO(), true).c_str());
+    std::printf("  \"analyzer_settings\": {\"automatic\": %s, \"span\": %.17g, \"rbw\": %.17g, \"vbw\": %.17g, "
+                "\"attenuation\": %d, \"averages\": %u, \"detector\": \"%s\", \"trigger\": \"%s\"}\n}\n",
+                ZefGetSAAutoMode() ? "true" : "false", ZefGetSASpan(), ZefGetSARBW(), ZefGetSAVBW(), ZefGetSAAtten(),
+                ZefGetSAAverages(), Name(kDetectors, 5, ZefGetSADetector()), Name(kTriggers, 3, ZefGetSATrigger()));
+}
+
+}  // namespace
+
+int CmdNew(const Args& args) {
+    if (args.Has("--help")) {
+        std::printf("usage: qarnix-cli new FILE\n\nWrites a new setup with the defaults: 8 tones at 1 MHz, one phase set,\n"
+                    "the generator at GPIB 0::19 and the analyzer at GPIB 0::18.\n");
+        return kOk;
+    }
+    const std::string path = args.Word(0, "setup file");
+    Session session;
+    session.Save(path);
+    return kOk;
+}
+
+int CmdShow(const Args& args) {
+    if (args.Has("--help")) {
+        std::printf("usage: qarnix-cli show FILE [--json]\n\nPrints carrier, tones, phases, bands, instruments and analyzer settings.\n");
+        return kOk;
+    }
+    Session session(args.Word(0, "setup file"));
+    if (args.Has("--json"))
+        ShowJson();
+    else
+        ShowText();
+    return kOk;
+}
+
+}  // namespace qarnix_cli
