@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "io_manager.h"
 #include "scpi_format.h"
 
 namespace orvane {
@@ -26,39 +25,14 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
-void ScpiSA::Send(const std::string& command) {
-    if (session_) session_->WriteLine(command);
-}
-
-bool ScpiSA::Ask(const std::string& command, std::string& reply) {
-    reply.clear();
-    return session_ && session_->Query(command, reply);
-}
-
 bool ScpiSA::Connect(const IOConfig& config) {
-    HardwareIO* session = IOManager::Instance().OpenSession(config);
-    if (!session) return false;
-    std::string reply;
-    session->Query("*IDN?", reply);
-    const std::string model = IdentityModel(reply);
-    if (!FindModel(model)) {
-        // Not kept: the session goes back rather than staying open for nobody.
-        IOManager::Instance().SetLastError("unknown analyzer \"" + reply + "\"");
-        IOManager::Instance().Release(session);
+    if (!session_.Connect(config, [](const std::string& m) { return FindModel(m) != nullptr; }, "analyzer", model_))
         return false;
-    }
-    if (session_ && session_ != session) Disconnect();
-    if (session_ == session) IOManager::Instance().Release(session);  // one hold per driver
-    model_ = model;
-    session_ = session;
     UpdateModelLimits();
     return true;
 }
 
-void ScpiSA::Disconnect() {
-    if (session_) IOManager::Instance().Release(session_);
-    session_ = nullptr;
-}
+void ScpiSA::Disconnect() { session_.Disconnect(); }
 
 void ScpiSA::UpdateModelLimits() {
     if (const ModelInfo* m = FindModel(model_)) maxFrequency_ = m->maxFrequency;

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "driver_session.h"
 #include "spectrum_analyzer.h"
 
 namespace orvane {
-
-class HardwareIO;
 
 // Driver for the QA704x analyzer family.
 class ScpiSA : public SpectrumAnalyzer {
@@ -40,13 +39,13 @@ public:
 
     bool Connect(const IOConfig& config) override;
     void Disconnect() override;
-    bool IsConnected() const override { return session_ != nullptr; }
+    bool IsConnected() const override { return session_.IsOpen(); }
 
 private:
-    void Send(const std::string& command);
-    bool Ask(const std::string& command, std::string& reply);
+    void Send(const std::string& command) { session_.Send(command); }
+    bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
 
-    HardwareIO* session_ = nullptr;
+    DriverSession session_;
     double maxFrequency_ = 50e9;
 };
 

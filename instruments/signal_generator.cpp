@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "io_manager.h"
 #include "scpi_format.h"
 
 namespace orvane {
@@ -18,48 +17,25 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
-void SignalGenerator::Send(const std::string& command) {
-    if (session_) session_->WriteLine(command);
-}
-
-bool SignalGenerator::Ask(const std::string& command, std::string& reply) {
-    reply.clear();
-    return session_ && session_->Query(command, reply);
-}
-
 bool SignalGenerator::Connect(const IOConfig& config) {
-    HardwareIO* session = IOManager::Instance().OpenSession(config);
-    if (!session) return false;
-    std::string reply;
-    session->Query("*IDN?", reply);
-    const std::string model = IdentityModel(reply);
-    if (!KnowsModel(model)) {
-        // Not ours to keep: the session goes back, so it is not left open.
-        IOManager::Instance().SetLastError("unknown generator \"" + reply + "\"");
-        IOManager::Instance().Release(session);
+    if (!session_.Connect(config, [this](const std::string& m) { return KnowsModel(m); }, "generator", model_))
         return false;
-    }
-    if (session_ && session_ != session) Disconnect();
-    if (session_ == session) IOManager::Instance().Release(session);  // one hold per driver
-    model_ = model;
-    session_ = session;
     Ask("DIAG:CPU:INFO:OPT?", options_);
     UpdateFrequencyRange();
     return true;
 }
 
 void SignalGenerator::Disconnect() {
-    if (session_) IOManager::Instance().Release(session_);
-    session_ = nullptr;
+    session_.Disconnect();
     options_.clear();
 }
 
 bool SignalGenerator::HasOption(const std::string& code) const {
-    return session_ && options_.find(code) != std::string::npos;
+    return session_.IsOpen() && options_.find(code) != std::string::npos;
 }
 
 void SignalGenerator::SelectWaveform(const std::string& name) {
-    if (!session_) return;
+    if (!session_.IsOpen()) return;
     Send(":SOURce:RADio:ARB:WAVeform \"ARBI:" + name + "\"");
     SetArb(true);
 }
@@ -89,7 +65,7 @@ void SignalGenerator::BeginSequence(const std::string& name) {
 }
 
 void SignalGenerator::PlaySequence(const std::string& name) {
-    if (!session_) return;
+    if (!session_.IsOpen()) return;
     Send(sequence_);
     std::string reply;
     Ask(":SOURce:RADio:ARB:WAVeform \"SEQ:" + name + "\";*OPC?", reply);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "driver_session.h"
+
 namespace orvane {
 
 class HardwareIO;
@@ -51,7 +53,7 @@ public:
     // opens or the model is not one this driver knows.
     bool Connect(const IOConfig& config);
     void Disconnect();
-    bool IsConnected() const { return session_ != nullptr; }
+    bool IsConnected() const { return session_.IsOpen(); }
     bool HasOption(const std::string& code) const;
     void BeginSequence(const std::string& name);
     void PlaySequence(const std::string& name);
@@ -67,12 +69,12 @@ protected:
     virtual bool KnowsModel(const std::string& model) const = 0;
     // The lowest firmware revision with the unprotected data command; "" if none.
     virtual std::string MinimumUnprotectedRevision(const std::string& model) const = 0;
-    void Send(const std::string& command);
-    bool Ask(const std::string& command, std::string& reply);
+    void Send(const std::string& command) { session_.Send(command); }
+    bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
 
     std::string model_;
     std::string options_;
-    HardwareIO* session_ = nullptr;
+    DriverSession session_;
     std::string sequence_;
 };
 

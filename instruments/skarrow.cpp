@@ -103,14 +103,16 @@ void Skarrow::AddSequenceEntry(const std::string& name, int repetitions, bool ma
 }
 
 void Skarrow::SendBlock(const std::string& header, const uint8_t* data, size_t count) {
-    if (!session_) return;
-    session_->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    session_->WriteBytes(data, count);
-    session_->WriteLine("");
+    HardwareIO* io = session_.Get();
+    if (!io) return;
+    io->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    io->WriteBytes(data, count);
+    io->WriteLine("");
 }
 
 void Skarrow::DownloadWaveform(const Waveform& w) {
-    if (!session_) return;
+    HardwareIO* io = session_.Get();
+    if (!io) return;
     const uint32_t n = w.Length();
     const std::string& name = w.Name();
     if (n <= kStreamAbove) {
@@ -125,25 +127,25 @@ void Skarrow::DownloadWaveform(const Waveform& w) {
     // Streamed: the header carries the whole count, the data follows in pieces so
     // that no more than one piece is held at a time.
     const std::string header = DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(uint64_t{n} * 4);
-    session_->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+    io->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
     std::vector<uint8_t> piece;
     for (uint32_t start = 0; start < n; start += kPieceSamples) {
         const uint32_t count = std::min(kPieceSamples, n - start);
         piece.resize(size_t{count} * 4);
         for (uint32_t k = 0; k < count; ++k) PutSample(&piece[size_t{k} * 4], w.GetI(start + k), w.GetQ(start + k));
-        session_->WriteBytes(piece.data(), piece.size());
+        io->WriteBytes(piece.data(), piece.size());
     }
-    session_->WriteLine("");
+    io->WriteLine("");
     if (!w.HasMarkers()) return;
     const std::string markerHeader = DataCommandPrefix() + " \"MKR1:" + name + "\", " + BlockHeader(n);
-    session_->WriteBytes(reinterpret_cast<const uint8_t*>(markerHeader.data()), markerHeader.size());
+    io->WriteBytes(reinterpret_cast<const uint8_t*>(markerHeader.data()), markerHeader.size());
     for (uint32_t start = 0; start < n; start += kPieceMarkerBytes) {
         const uint32_t count = std::min(kPieceMarkerBytes, n - start);
         piece.resize(count);
         for (uint32_t k = 0; k < count; ++k) piece[k] = MarkerByte(w, start + k);
-        session_->WriteBytes(piece.data(), piece.size());
+        io->WriteBytes(piece.data(), piece.size());
     }
-    session_->WriteLine("");
+    io->WriteLine("");
 }
 
 bool Skarrow::WaveformFits(const Waveform& w) {

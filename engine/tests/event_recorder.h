@@ -84,10 +84,15 @@ private:
         std::function<void(const Seen&)> hook;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            events_.push_back(s);
             hook = hook_;
         }
+        // The hook runs before the event is visible, so a test waiting for Complete
+        // goes on only once the hook has returned.
         if (hook) hook(s);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            events_.push_back(s);
+        }
         changed_.notify_all();
     }
 

@@ -9,6 +9,7 @@
 #include "dravix/zef.h"
 #include "event_recorder.h"
 #include "orvisa_sim.h"
+#include "sim_inspect.h"
 
 namespace orvane::testing {
 
@@ -25,21 +26,8 @@ protected:
     void TearDown() override { ZefClose(); }
 
     static EventRecorder& events() { return EventRecorder::Instance(); }
-    static std::string State(const std::string& key) {
-        char buf[16384];
-        return orvisa_sim_state(key.c_str(), buf, sizeof buf) >= 0 ? buf : "<none>";
-    }
-    static std::vector<std::string> Log(const char* resource) {
-        std::vector<std::string> out;
-        const int n = orvisa_sim_log_size(resource);
-        for (int k = 0; k < n; ++k) {
-            std::string text(static_cast<size_t>(orvisa_sim_log_entry(resource, k, nullptr, 0)) + 1, '\0');
-            orvisa_sim_log_entry(resource, k, text.data(), static_cast<int>(text.size()));
-            text.pop_back();
-            out.push_back(text);
-        }
-        return out;
-    }
+    static std::string State(const std::string& key) { return orvisa::testing::SimState(key); }
+    static std::vector<std::string> Log(const char* resource) { return orvisa::testing::SimLog(resource); }
     static bool Contains(const std::vector<std::string>& log, const std::string& text) {
         for (const std::string& s : log)
             if (s == text) return true;

@@ -2,6 +2,7 @@
 // protocol, validation, Play of one set and of the multi-set sequence, cancel, and
 // instruments that fail in the middle.
 #include <atomic>
+#include <memory>
 #include <condition_variable>
 #include <thread>
 
@@ -68,29 +69,34 @@ TEST_F(Operations, PlayOfThreeSetsComposesTheSequence) {
 }
 
 TEST_F(Operations, SecondStartWhileOneRunsIsBusyAndSilent) {
-    std::mutex m;
-    std::condition_variable cv;
-    bool release = false;
-    std::atomic<bool> holding{false};
     // The first operation's first event holds the worker until the test lets go.
-    events().Reset([&](const Seen&) {
-        if (holding.exchange(true)) return;
-        std::unique_lock<std::mutex> lock(m);
-        cv.wait(lock, [&] { return release; });
+    // The gate is shared with the hook, which may still be returning when the
+    // test has moved on.
+    struct Gate {
+        std::mutex m;
+        std::condition_variable cv;
+        bool release = false;
+        std::atomic<bool> holding{false};
+    };
+    auto gate = std::make_shared<Gate>();
+    events().Reset([gate](const Seen&) {
+        if (gate->holding.exchange(true)) return;
+        std::unique_lock<std::mutex> lock(gate->m);
+        gate->cv.wait(lock, [&] { return gate->release; });
     });
     ASSERT_EQ(ZefCorrect(EventRecorder::Callback), ZefSuccess);  // flatten off, no bands: just runs
-    for (int k = 0; k < 10000 && !holding; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(holding);
+    for (int k = 0; k < 10000 && !gate->holding; ++k) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(gate->holding);
     static std::atomic<int> secondEvents{0};
     secondEvents = 0;
     EXPECT_EQ(ZefPlay([](ZefEvent) { ++secondEvents; }), ZefBusy);
     EXPECT_EQ(ZefVerify([](ZefEvent) { ++secondEvents; }), ZefBusy);
     EXPECT_EQ(ZefValidateSetup(false), ZefBusy);
     {
-        std::lock_guard<std::mutex> lock(m);
-        release = true;
+        std::lock_guard<std::mutex> lock(gate->m);
+        gate->release = true;
     }
-    cv.notify_all();
+    gate->cv.notify_all();
     ASSERT_TRUE(events().WaitComplete());
     EXPECT_EQ(secondEvents, 0);
 }

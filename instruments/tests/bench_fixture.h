@@ -10,6 +10,7 @@
 #include "io_config.h"
 #include "io_manager.h"
 #include "orvisa_sim.h"
+#include "sim_inspect.h"
 
 namespace orvane::testing {
 
@@ -38,21 +39,8 @@ protected:
         ASSERT_EQ(orvisa_sim_reset(), 0) << orvisa_sim_error();
     }
 
-    static std::vector<std::string> Log(const char* resource) {
-        std::vector<std::string> out;
-        const int n = orvisa_sim_log_size(resource);
-        for (int k = 0; k < n; ++k) {
-            std::string text(static_cast<size_t>(orvisa_sim_log_entry(resource, k, nullptr, 0)) + 1, '\0');
-            orvisa_sim_log_entry(resource, k, text.data(), static_cast<int>(text.size()));
-            text.pop_back();
-            out.push_back(text);
-        }
-        return out;
-    }
-    static std::string State(const std::string& key) {
-        char buf[8192];
-        return orvisa_sim_state(key.c_str(), buf, sizeof buf) >= 0 ? buf : "<none>";
-    }
+    static std::vector<std::string> Log(const char* resource) { return orvisa::testing::SimLog(resource); }
+    static std::string State(const std::string& key) { return orvisa::testing::SimState(key); }
 
     IOConfigGPIB generatorConfig{0, 19, 0};
     IOConfigGPIB analyzerConfig{0, 18, 0};
