@@ -158,7 +158,7 @@ private:
     void ReindexTones();
     void UpdateProducts();
     double LargestCrestFactorDb() const;
-    void AddTransition(Waveform& w, const Tone& a, const Tone& b) const;
+    void AddTransition(Waveform& w, const std::vector<double>& fade, const Tone& a, const Tone& b) const;
 
     std::vector<std::unique_ptr<Signal>> sets_;
     double scaleFactor_ = kStaleScale;

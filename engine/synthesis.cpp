@@ -76,12 +76,16 @@ uint32_t SignalManager::SwitchLength() const {
 
 std::unique_ptr<Waveform> SignalManager::SynthesizeSwitch(size_t set, bool withCanceling) const {
     auto w = std::make_unique<Waveform>(SwitchLength(), SegmentName(set, true));
+    // The cross-fade weight of each sample, the same for every line.
+    const uint32_t t = w->Length();
+    std::vector<double> fade(t);
+    for (uint32_t i = 0; i < t; ++i) fade[i] = (std::cos(kPi * (i + 1.0) / (t + 1.0)) + 1.0) * 0.5;
     const size_t next = set + 1 < sets_.size() ? set + 1 : 0;
     const Signal* from = PhaseSet(set);
     const Signal* to = PhaseSet(next);
     if (from && to) {
         for (size_t i = 0; i < from->Size() && i < to->Size(); ++i)
-            if (from->At(i).Enabled()) AddTransition(*w, from->At(i), to->At(i));
+            if (from->At(i).Enabled()) AddTransition(*w, fade, from->At(i), to->At(i));
     }
     if (withCanceling) {
         for (const auto& band : bands_) {
@@ -91,14 +95,15 @@ std::unique_ptr<Waveform> SignalManager::SynthesizeSwitch(size_t set, bool withC
                 if (next < perSet.size()) b.push_back(perSet[next].get());
             }
             // The next set must hold a tone for every product of this one.
-            for (size_t j = 0; j < a.size(); ++j) AddTransition(*w, *a[j], *b.at(j));
+            for (size_t j = 0; j < a.size(); ++j) AddTransition(*w, fade, *a[j], *b.at(j));
         }
     }
     w->ScaleBy(scaleFactor_);
     return w;
 }
 
-void SignalManager::AddTransition(Waveform& w, const Tone& a, const Tone& b) const {
+void SignalManager::AddTransition(Waveform& w, const std::vector<double>& fade, const Tone& a,
+                                  const Tone& b) const {
     const double twoPi = 2.0 * kPi;
     const double t = w.Length();
     const double n = fftSize_;
@@ -123,9 +128,10 @@ void SignalManager::AddTransition(Waveform& w, const Tone& a, const Tone& b) con
     if (pa - wrapped > kPi) wrapped += twoPi;
 
     const uint32_t length = w.Length();
+    const double step = twoPi * g / sampleRate_;
     for (uint32_t i = 0; i < length; ++i) {
-        const double c = (std::cos(kPi * (i + 1.0) / (t + 1.0)) + 1.0) * 0.5;
-        const double angle = (1.0 - c) * wrapped + c * pa + twoPi * g * i / sampleRate_;
+        const double c = fade[i];
+        const double angle = (1.0 - c) * wrapped + c * pa + step * i;
         const double amp = (1.0 - c) * ampB + c * ampA;
         w.AddIQ(i, amp * std::cos(angle), amp * std::sin(angle));
     }
