@@ -49,6 +49,8 @@ void SimInstrument::PushError(const std::string& error) {
 void SimInstrument::Receive(const uint8_t* data, size_t count, bool end) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (dropped_) return;
+    writeSizes_.push_back(count);
+    if (writeSizes_.size() > kWriteHistory) writeSizes_.pop_front();
     std::vector<ProgramMessage> messages;
     input_.Add(data, count, end, messages);
     for (const ProgramMessage& m : messages) {
@@ -145,6 +147,12 @@ std::vector<std::string> SimInstrument::Log() const {
 void SimInstrument::ClearLog() {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
+    writeSizes_.clear();
+}
+
+std::vector<size_t> SimInstrument::WriteSizes() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {writeSizes_.begin(), writeSizes_.end()};
 }
 
 void SimInstrument::SetFaults(const Faults& faults) {

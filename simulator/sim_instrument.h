@@ -33,6 +33,9 @@ public:
     bool Disconnected() const override;
 
     std::vector<std::string> Log() const;
+    // Sizes of the latest writes as they arrived (at most kWriteHistory), oldest first.
+    std::vector<size_t> WriteSizes() const;
+    static constexpr size_t kWriteHistory = 64;
     void ClearLog();
     void SetFaults(const Faults& faults);
     // Pending entries of the error queue, oldest first ("-113,\"Undefined header\"").
@@ -61,6 +64,7 @@ private:
     std::deque<std::string> output_;
     std::deque<std::string> errors_;
     std::vector<std::string> log_;
+    std::deque<size_t> writeSizes_;
     Faults faults_;
     int messages_ = 0;
     bool dropped_ = false;

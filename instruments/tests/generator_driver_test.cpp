@@ -2,6 +2,7 @@
 // instrument's answers, and what it ends up storing.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "bench_fixture.h"
@@ -286,6 +287,38 @@ TEST(ScpiNumbers, FormatLikeTheCFormats) {
     }
     EXPECT_EQ(IdentityModel("A,  QA7046 ,x"), "QA7046 ");
     EXPECT_EQ(IdentityModel("nothing"), "");
+}
+
+}  // namespace
+}  // namespace orvane::testing
+
+namespace orvane::testing {
+namespace {
+
+TEST_F(BenchTest, SerialBlocksGoOutInChunksOfTheBaudRate) {
+    UseBench("generator.serial = ASRL1::INSTR\n");
+    struct Case {
+        int32_t baud;
+        size_t bytes;
+        const char* writes;
+    } cases[] = {
+        {9600, 2500, "1024,1024,452"},
+        {9600, 2048, "1024,1024,0"},  // whole chunks, then a zero-length write
+        {300, 70, "32,32,6"},
+        {115200, 2500, "2048,452"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writes);
+        HardwareIO* s = IOManager::Instance().OpenSession(IOConfigRS232(1, c.baud, 0));
+        ASSERT_NE(s, nullptr) << IOManager::Instance().TakeLastError();
+        orvisa_sim_clear_log("ASRL1::INSTR");
+        const std::vector<uint8_t> block(c.bytes, 0x55);
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(s->WriteBytes(block.data(), block.size()));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));  // the line settles
+        EXPECT_EQ(State("generator.writes"), c.writes);
+        IOManager::Instance().Release(s);
+    }
 }
 
 }  // namespace

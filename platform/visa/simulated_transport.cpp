@@ -187,6 +187,10 @@ bool StateText(Bench& bench, const std::string& key, std::string& out) {
     else if (key == "analyzer.state_files") s << Join(bench.Analyzer().StateFiles());
     else if (key == "analyzer.errors") s << Join(bench.Analyzer().Errors());
     else if (key == "bench.device_runs") s << bench.DeviceRuns();
+    else if (key == "generator.writes" || key == "analyzer.writes") {
+        const auto sizes = key[0] == 'g' ? bench.Generator().WriteSizes() : bench.Analyzer().WriteSizes();
+        for (size_t k = 0; k < sizes.size(); ++k) s << (k ? "," : "") << sizes[k];
+    }
     else return false;
     out = s.str();
     return true;

@@ -41,7 +41,9 @@ ORVISA_API int orvisa_sim_markers(const char* name, uint8_t* bytes, int maxBytes
  * ".errors", "generator.sequence:<name>", "analyzer.sweeps", ".center", ".span",
  * ".rbw", ".vbw", ".attenuation", ".ref_level", ".averages", ".detector",
  * ".trigger", ".sweep_type", ".display", ".continuous", ".auto_align",
- * ".marker_mode", ".state_files", ".errors", "bench.device_runs". Returns the full
+ * ".marker_mode", ".state_files", ".errors", "bench.device_runs", and
+ * "generator.writes" / "analyzer.writes" (sizes of the latest writes as they
+ * arrived, comma-separated; the log is cleared with the command log). Returns the full
  * length or -1. */
 ORVISA_API int orvisa_sim_state(const char* key, char* text, int size);
 
