@@ -287,6 +287,11 @@ void LanServer::ServeCore(int fd) {
                 const uint32_t ioTimeout = r.U32();
                 InstrumentEndpoint* e = endpointOf(lid);
                 if (faults_.silent.load()) continue;
+                if (faults_.hugeRecord.load()) {
+                    const uint8_t mark[4] = {0xFF, 0xFF, 0xFF, 0xF0};  // last fragment, ~2 GB announced
+                    if (!SendAll(fd, mark, sizeof mark)) return;
+                    continue;
+                }
                 if (faults_.garbage.load()) {
                     out.I32(0);
                     out.I32(kReasonEnd);

@@ -26,6 +26,7 @@ public:
         std::atomic<int> dropAfterCalls{-1};  // close a core connection after N calls
         std::atomic<bool> silent{false};      // never answer device_read calls
         std::atomic<bool> garbage{false};     // answer device_read with malformed data
+        std::atomic<bool> hugeRecord{false};  // answer device_read with a 2 GB record mark
         std::atomic<uint32_t> maxRecvSize{1 << 20};
     };
 

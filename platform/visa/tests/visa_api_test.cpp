@@ -195,6 +195,18 @@ TEST_F(VisaApi, GarbageReplyIsAnIoErrorNotACrash) {
     viClose(vi);
 }
 
+TEST_F(VisaApi, RecordLongerThanAskedForIsRefusedUnread) {
+    const ViSession vi = Open(peer.Instr());
+    viSetAttribute(vi, VI_ATTR_TMO_VALUE, 500);
+    peer.Faults().hugeRecord = true;
+    viPrintf(vi, "*IDN?\n");
+    ViStatus s;
+    ReadText(vi, &s);
+    EXPECT_EQ(s, VI_ERROR_IO) << Describe(s);  // checked against the request, never allocated
+    EXPECT_NE(Describe(s).find("larger than"), std::string::npos) << Describe(s);
+    viClose(vi);
+}
+
 TEST_F(VisaApi, FlushDropsTheRestOfAPartlyReadResponse) {
     const ViSession vi = Open(peer.Instr());
     viPrintf(vi, "LONG? 100000\n");
