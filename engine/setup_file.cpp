@@ -55,6 +55,11 @@ public:
         }
         return true;
     }
+    // Several values of one record, in order.
+    template <typename... T>
+    bool ReadAll(const char* what, T&... values) {
+        return (Read(values, what) && ...);
+    }
     bool Fail(const std::string& what) {
         if (ok_) error_ = in_.eof() ? "the file ends before " + what : "unreadable " + what;
         ok_ = false;
@@ -167,11 +172,7 @@ bool SetupFile::Read(std::istream& in, SetupData& d, std::string& error) {
         d.sets.emplace_back();
         for (uint32_t i = 0; r.Ok() && i < d.toneCount; ++i) {
             SetupData::ToneRecord t{};
-            r.Read(t.index, "a tone record");
-            r.Read(t.power, "a tone record");
-            r.Read(t.phase, "a tone record");
-            r.Read(t.enabled, "a tone record");
-            r.Read(t.nominal, "a tone record");
+            r.ReadAll("a tone record", t.index, t.power, t.phase, t.enabled, t.nominal);
             r.Check(t.index == SignalManager::ToneIndex(i, d.toneCount, d.hideCarrier),
                     "a tone record (the index does not match the tone count)");
             d.sets.back().push_back(t);
@@ -183,22 +184,15 @@ bool SetupFile::Read(std::istream& in, SetupData& d, std::string& error) {
     r.Read(bandCount, "the band count");
     for (uint16_t b = 0; r.Ok() && b < bandCount; ++b) {
         SetupData::BandRecord band{};
-        r.Read(band.start, "a band");
-        r.Read(band.stop, "a band");
-        r.Read(band.level, "a band");
+        r.ReadAll("a band", band.start, band.stop, band.level);
         uint32_t products = 0;
         r.Read(products, "a band's product count");
         for (uint32_t p = 0; r.Ok() && p < products; ++p) {
             band.products.emplace_back();
             for (uint16_t s = 0; r.Ok() && s < d.setCount; ++s) {
                 SetupData::CancelingRecord c{};
-                r.Read(c.index, "a canceling tone record");
-                r.Read(c.adjustmentPower, "a canceling tone record");
-                r.Read(c.adjustmentPhase, "a canceling tone record");
-                r.Read(c.measured, "a canceling tone record");
-                r.Read(c.required, "a canceling tone record");
-                r.Read(c.basePower, "a canceling tone record");
-                r.Read(c.basePhase, "a canceling tone record");
+                r.ReadAll("a canceling tone record", c.index, c.adjustmentPower, c.adjustmentPhase, c.measured,
+                          c.required, c.basePower, c.basePhase);
                 band.products.back().push_back(c);
             }
         }
