@@ -47,13 +47,15 @@ void Report(const char* what, double bytes, double seconds) {
 double Download(const orvane::IOConfig& config, const orvane::Waveform& w) {
     orvane::Skarrow sg;
     if (!sg.Connect(config)) {
-        std::fprintf(stderr, "cannot connect: %s\n", orvane::IOManager::Instance().TakeLastError().c_str());
+        std::fprintf(stderr, "cannot connect: %s\n", sg.LastError().c_str());
         std::exit(1);
     }
     const auto start = Clock::now();
-    sg.DownloadWaveform(w);
-    std::string reply;
-    sg.SetArb(false);  // answers once the generator has taken everything before it
+    // SetArb answers once the generator has taken everything before it.
+    if (!sg.DownloadWaveform(w) || !sg.SetArb(false)) {
+        std::fprintf(stderr, "download failed: %s\n", sg.LastError().c_str());
+        std::exit(1);
+    }
     const double s = Seconds(start);
     sg.Disconnect();
     return s;

@@ -11,20 +11,15 @@
 #include <cstring>
 #include <vector>
 
-#include "engine_limits.h"
-#include "scpi_sa.h"
 #include "signal_manager.h"
-#include "skarrow.h"
+#include "synthesizer.h"
 
 namespace {
 
 bool g_full = false;
 
 struct Setup {
-    orvane::Skarrow generator;
-    orvane::ScpiSA analyzer;
-    orvane::Limits limits{generator, analyzer};
-    orvane::SignalManager manager{limits};
+    orvane::SignalManager manager;
 
     Setup(uint16_t sets) {
         manager.NewFile();
@@ -37,14 +32,14 @@ struct Setup {
 
 void SignalSegment(benchmark::State& state) {
     Setup s(1);
-    for (auto _ : state) benchmark::DoNotOptimize(s.manager.SynthesizeSignal(0, true));
+    for (auto _ : state) benchmark::DoNotOptimize(orvane::Synthesizer(s.manager).SynthesizeSignal(0, true));
     state.counters["samples"] = s.manager.FftSize();
     state.SetItemsProcessed(state.iterations() * s.manager.FftSize());
 }
 
 void SwitchSegment(benchmark::State& state) {
     Setup s(2);
-    for (auto _ : state) benchmark::DoNotOptimize(s.manager.SynthesizeSwitch(0, true));
+    for (auto _ : state) benchmark::DoNotOptimize(orvane::Synthesizer(s.manager).SynthesizeSwitch(0, true));
     state.counters["samples"] = s.manager.SwitchLength();
     state.SetItemsProcessed(state.iterations() * s.manager.SwitchLength());
 }
@@ -54,7 +49,7 @@ void ScaleFactor(benchmark::State& state) {
     Setup s(sets);
     for (auto _ : state) {
         s.manager.MarkScaleStale();
-        s.manager.ComputeScaleFactor();
+        orvane::ComputeScaleFactor(s.manager);
     }
     state.counters["phase_sets"] = sets;
 }

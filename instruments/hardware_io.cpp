@@ -1,12 +1,12 @@
 #include "hardware_io.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "icmp_probe.h"
-#include "io_manager.h"
 #include "visa_library.h"
 
 namespace orvane {
@@ -31,9 +31,10 @@ VISAImpl::~VISAImpl() {
 }
 
 bool VISAImpl::OpenResource(const std::string& resource) {
-    if (!Visa().Bind()) return false;
+    std::string why;
+    if (!Visa().Bind(why)) return Fail(why);
     ViSession vi = VI_NULL;
-    if (!Visa().Check(Api().viOpen(Visa().DefaultRM(), resource.c_str(), 0, 0, &vi))) return false;
+    if (!Check(Api().viOpen(Visa().DefaultRM(), resource.c_str(), 0, 0, &vi))) return false;
     session_ = vi;
     return true;
 }
@@ -42,7 +43,12 @@ bool VISAImpl::CloseResource() {
     if (session_ == VI_NULL) return true;
     const ViStatus s = Api().viClose(session_);
     session_ = VI_NULL;
-    return Visa().Check(s);
+    return Check(s);
+}
+
+bool VISAImpl::Check(ViStatus status) {
+    if (status == VI_SUCCESS) return true;
+    return Fail(Visa().Describe(status));
 }
 
 bool HardwareIO::Close() { return CloseResource(); }
@@ -51,19 +57,21 @@ bool HardwareIO::WriteText(const std::string& text) {
     if (session_ == VI_NULL) return false;
     // The text goes out as an argument, never as the format: a '%' in a command
     // must not be read as a conversion.
-    return Visa().Check(Api().viPrintf(session_, "%s", text.c_str()));
+    return Check(Api().viPrintf(session_, "%s", text.c_str()));
 }
 
 bool HardwareIO::WriteBytes(const uint8_t* data, size_t count) {
     if (session_ == VI_NULL) return false;
-    if (!Visa().Check(Api().viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_FALSE))) return false;
-    ViUInt32 written = 0;
-    if (!Visa().Check(Api().viBufWrite(session_, data, static_cast<ViUInt32>(count), &written)))
-        return false;
-    if (written != count) {
-        IOManager::Instance().SetLastError("short write: " + std::to_string(written) + " of " +
-                                           std::to_string(count) + " bytes");
-        return false;
+    if (!Check(Api().viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_FALSE))) return false;
+    // viBufWrite takes a 32-bit count: larger buffers go out in several writes.
+    for (size_t at = 0; at < count || count == 0;) {
+        const ViUInt32 n = static_cast<ViUInt32>(std::min<size_t>(count - at, 1u << 30));
+        ViUInt32 written = 0;
+        if (!Check(Api().viBufWrite(session_, data + at, n, &written))) return false;
+        if (written != n)
+            return Fail("short write: " + std::to_string(at + written) + " of " + std::to_string(count) + " bytes");
+        at += n;
+        if (count == 0) break;
     }
     return true;
 }
@@ -77,17 +85,12 @@ bool HardwareIO::ReadText(std::string& text) {
     do {
         ViInt32 count = static_cast<ViInt32>(chunk.size());
         status = Api().viScanf(session_, "%#t", &count, chunk.data());
-        if (status != VI_SUCCESS && status != VI_SUCCESS_MAX_CNT) {
-            Visa().Check(status);
-            return false;
-        }
+        if (status != VI_SUCCESS && status != VI_SUCCESS_MAX_CNT) return Check(status);
         if (count < 0 || static_cast<size_t>(count) >= chunk.size()) count = 0;
         reply.append(chunk.data(), static_cast<size_t>(count));
         if (reply.size() > kMaxResponse) {
-            IOManager::Instance().SetLastError("response longer than " + std::to_string(kMaxResponse) +
-                                               " bytes");
-            PrepareQuery();
-            return false;
+            (void)PrepareQuery();
+            return Fail("response longer than " + std::to_string(kMaxResponse) + " bytes");
         }
     } while (status == VI_SUCCESS_MAX_CNT);
     if (!reply.empty() && reply.back() == '\n') reply.pop_back();
@@ -97,7 +100,7 @@ bool HardwareIO::ReadText(std::string& text) {
 
 bool HardwareIO::PrepareQuery() {
     if (session_ == VI_NULL) return false;
-    return Visa().Check(Api().viFlush(session_, VI_READ_BUF));
+    return Check(Api().viFlush(session_, VI_READ_BUF));
 }
 
 bool HardwareIO::Query(const std::string& command, std::string& reply) {
@@ -126,7 +129,7 @@ bool GpibIO::Close() {
 }
 
 void GpibIO::GoToLocal() {
-    if (session_ != VI_NULL) Visa().Check(Api().viGpibControlREN(session_, VI_GPIB_REN_ADDRESS_GTL));
+    if (session_ != VI_NULL) Check(Api().viGpibControlREN(session_, VI_GPIB_REN_ADDRESS_GTL));
 }
 
 // ---------------------------------------------------------------- LAN
@@ -137,7 +140,8 @@ TCPIPIO::TCPIPIO(int32_t board, std::string host)
 std::string TCPIPIO::Resource() const { return "TCPIP" + std::to_string(board_) + "::" + host_ + "::INSTR"; }
 
 bool TCPIPIO::Open() {
-    if (IcmpProbe::ProbeHost(host_) == IcmpProbe::kNoAnswer) return false;
+    std::string why;
+    if (IcmpProbe::ProbeHost(host_, why) == IcmpProbe::kNoAnswer) return Fail(why);
     return OpenResource(Resource());
 }
 
@@ -157,9 +161,9 @@ bool RS232IO::Open() {
     api.viSetAttribute(session_, VI_ATTR_ASRL_PARITY, 0);
     api.viSetAttribute(session_, VI_ATTR_ASRL_STOP_BITS, 10);
     api.viSetAttribute(session_, VI_ATTR_TMO_VALUE, 2000);
-    return Visa().Check(api.viSetAttribute(session_, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs_))) &&
-           Visa().Check(api.viSetAttribute(session_, VI_ATTR_ASRL_FLOW_CNTRL, 0)) &&
-           Visa().Check(api.viSetAttribute(session_, VI_ATTR_ASRL_BAUD, static_cast<ViAttrState>(baudRate_)));
+    return Check(api.viSetAttribute(session_, VI_ATTR_TMO_VALUE, static_cast<ViAttrState>(timeoutMs_))) &&
+           Check(api.viSetAttribute(session_, VI_ATTR_ASRL_FLOW_CNTRL, 0)) &&
+           Check(api.viSetAttribute(session_, VI_ATTR_ASRL_BAUD, static_cast<ViAttrState>(baudRate_)));
 }
 
 void RS232IO::SetParameter(int kind, int32_t value) {
@@ -188,30 +192,26 @@ bool RS232IO::WriteBytes(const uint8_t* data, size_t count) {
     const size_t chunk = ChunkSize(baudRate_);
     api.viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_FALSE);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    ViStatus failed = VI_SUCCESS;
+    std::string failure;
     size_t at = 0;
     // Whole chunks, then the remainder (a zero-length write when nothing remains).
-    do {
+    while (failure.empty()) {
         const size_t n = std::min(chunk, count - at);
         ViUInt32 written = 0;
         const ViStatus s = api.viBufWrite(session_, data + at, static_cast<ViUInt32>(n), &written);
-        if (s != VI_SUCCESS) {
-            failed = s;
-            break;
-        }
+        if (s != VI_SUCCESS)
+            failure = Visa().Describe(s);
+        else if (written != n)
+            failure = "short write: " + std::to_string(at + written) + " of " + std::to_string(count) + " bytes. ";
         at += n;
         if (n < chunk) break;
-    } while (true);
-    if (failed == VI_SUCCESS) api.viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_TRUE);
-    api.viFlush(session_, VI_READ_BUF_DISCARD);
-    if (failed != VI_SUCCESS) {
-        Visa().Check(failed);
-        IOManager::Instance().SetLastError(
-            IOManager::Instance().LastError() +
-            "Current serial port setting is not stable. Reset RS-232 on the instrument and try a "
-            "lower rate or another handshake protocal.");
-        return false;
     }
+    if (failure.empty()) api.viSetAttribute(session_, VI_ATTR_SEND_END_EN, VI_TRUE);
+    api.viFlush(session_, VI_READ_BUF_DISCARD);
+    if (!failure.empty())
+        return Fail(failure +
+                    "Current serial port setting is not stable. Reset RS-232 on the instrument and try a "
+                    "lower rate or another handshake protocal.");
     return true;
 }
 

@@ -7,7 +7,8 @@
 
 namespace orvane {
 
-// A VISA session handle; counts as a user of the process-wide VISA library.
+// A VISA session handle; counts as a user of the process-wide VISA library. Each
+// session keeps the text of its own last failure.
 class VISAImpl {
 public:
     VISAImpl();
@@ -15,15 +16,26 @@ public:
     VISAImpl(const VISAImpl&) = delete;
     VISAImpl& operator=(const VISAImpl&) = delete;
 
+    // "IO Success" until something failed on this session.
+    const std::string& LastError() const { return lastError_; }
+
 protected:
     // Opens `resource` on the default resource manager.
     bool OpenResource(const std::string& resource);
     bool CloseResource();
+    // True for VI_SUCCESS; otherwise the status description becomes the last error.
+    bool Check(ViStatus status);
+    bool Fail(std::string text) {
+        lastError_ = std::move(text);
+        return false;
+    }
+
     ViSession session_ = VI_NULL;
+    std::string lastError_ = "IO Success";
 };
 
-// One instrument session, created and deleted only by IOManager. Failures return
-// false and leave the reason in IOManager's last-error text.
+// One instrument session, created and deleted only by IOManager. Used by one
+// thread at a time. Failures return false and leave the reason in LastError().
 class HardwareIO : public VISAImpl {
 public:
     explicit HardwareIO(std::string key) : key_(std::move(key)) {}
@@ -34,16 +46,16 @@ public:
     virtual bool Close();
     virtual void GoToLocal() {}
     virtual void SetParameter(int /*kind*/, int32_t /*value*/) {}
-    virtual bool WriteText(const std::string& text);
+    [[nodiscard]] virtual bool WriteText(const std::string& text);
     // Binary data without END: the caller ends the message with WriteLine("").
-    virtual bool WriteBytes(const uint8_t* data, size_t count);
+    [[nodiscard]] virtual bool WriteBytes(const uint8_t* data, size_t count);
     // One whole response (up to END), less one trailing newline.
-    virtual bool ReadText(std::string& text);
+    [[nodiscard]] virtual bool ReadText(std::string& text);
     // Discards any unread response before the next query.
-    virtual bool PrepareQuery();
+    [[nodiscard]] virtual bool PrepareQuery();
 
-    bool WriteLine(const std::string& text) { return WriteText(text + "\n"); }
-    bool Query(const std::string& command, std::string& reply);
+    [[nodiscard]] bool WriteLine(const std::string& text) { return WriteText(text + "\n"); }
+    [[nodiscard]] bool Query(const std::string& command, std::string& reply);
 
     // The longest response ReadText accepts.
     static constexpr size_t kMaxResponse = 64u << 20;
@@ -81,7 +93,7 @@ public:
     bool Open() override;
     // 0 baud rate, 1 handshake, 2 time-out in ms.
     void SetParameter(int kind, int32_t value) override;
-    bool WriteBytes(const uint8_t* data, size_t count) override;
+    [[nodiscard]] bool WriteBytes(const uint8_t* data, size_t count) override;
     std::string Resource() const;
     // Bytes per serial write at a baud rate.
     static size_t ChunkSize(int32_t baudRate);

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "io_manager.h"
 
 namespace orvane {
 namespace {
@@ -118,7 +117,7 @@ void IcmpProbe::SetSender(std::unique_ptr<EchoSender> sender) {
     g_testSender = std::move(sender);
 }
 
-int IcmpProbe::ProbeHost(const std::string& host) {
+int IcmpProbe::ProbeHost(const std::string& host, std::string& why) {
     std::lock_guard<std::mutex> lock(g_senderMutex);
     std::unique_ptr<EchoSender> own;
     EchoSender* sender = g_testSender.get();
@@ -129,12 +128,12 @@ int IcmpProbe::ProbeHost(const std::string& host) {
     if (!sender->Open()) return kCannotProbe;
     uint32_t address = 0;
     if (!sender->Resolve(host, address)) {
-        IOManager::Instance().SetLastError(host + " not found");
+        why = host + " not found";
         return kNoAnswer;
     }
     for (int attempt = 0; attempt < kAttempts; ++attempt)
         if (sender->Echo(address, kTimeoutMs)) return kAnswered;
-    IOManager::Instance().SetLastError("Instrument " + host + " has no response");
+    why = "Instrument " + host + " has no response";
     return kNoAnswer;
 }
 

@@ -32,9 +32,9 @@ public:
     // socket sender.
     static void SetSender(std::unique_ptr<EchoSender> sender);
 
-    // kNoAnswer sets the last-error text: "<host> not found" or
-    // "Instrument <host> has no response".
-    static int ProbeHost(const std::string& host);
+    // kNoAnswer sets `why`: "<host> not found" or "Instrument <host> has no
+    // response".
+    static int ProbeHost(const std::string& host, std::string& why);
 };
 
 }  // namespace orvane

@@ -1,10 +1,44 @@
 #include "io_config.h"
 
-#include <cstring>
+#include <cctype>
+#include <charconv>
 #include <istream>
 #include <ostream>
 
 namespace orvane {
+
+bool ReadWord(std::istream& in, std::string& word, size_t maxLength) {
+    word.clear();
+    std::istream::sentry skipBlanks(in);
+    if (!skipBlanks) return false;
+    std::streambuf* buffer = in.rdbuf();
+    for (;;) {
+        const auto c = buffer->sgetc();
+        if (c == std::char_traits<char>::eof()) {
+            in.setstate(std::ios::eofbit);
+            break;
+        }
+        if (std::isspace(static_cast<unsigned char>(c))) break;
+        if (word.size() == maxLength) {
+            in.setstate(std::ios::failbit);
+            return false;
+        }
+        word.push_back(static_cast<char>(c));
+        buffer->sbumpc();
+    }
+    return !word.empty();
+}
+
+namespace {
+
+bool ReadInt(std::istream& in, int32_t& value) {
+    std::string word;
+    if (!ReadWord(in, word, 16)) return false;
+    const auto r = std::from_chars(word.data(), word.data() + word.size(), value);
+    return r.ec == std::errc() && r.ptr == word.data() + word.size();
+}
+
+}  // namespace
 
 void IOConfigGPIB::WriteTo(std::ostream& out) const {
     out << board << '\n' << primary << ' ' << secondary << '\n';
@@ -12,7 +46,7 @@ void IOConfigGPIB::WriteTo(std::ostream& out) const {
 
 bool IOConfigGPIB::ReadFrom(std::istream& in) {
     int32_t b, p, s;
-    if (!(in >> b >> p >> s)) return false;
+    if (!ReadInt(in, b) || !ReadInt(in, p) || !ReadInt(in, s)) return false;
     board = b;
     primary = p;
     secondary = s;
@@ -21,41 +55,22 @@ bool IOConfigGPIB::ReadFrom(std::istream& in) {
 
 void IOConfigTCPIP::WriteTo(std::ostream& out) const { out << board << '\n' << host << '\n'; }
 
-bool IOConfigTCPIP::ReadFrom(std::istream& in) {
-    int32_t b;
-    std::string h;
-    if (!(in >> b >> h) || h.size() > kMaxHost) return false;
-    board = b;
-    host = h;
+bool IOConfigTCPIP::ValidHost(const std::string& host) {
+    if (host.empty() || host.size() > kMaxHost) return false;
+    for (char c : host) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7F) return false;
+    }
     return true;
 }
 
-std::unique_ptr<IOConfig> ConfigFromRecord(const ZefIOConfig& record) {
-    if (record.kind == ZefIOLAN) {
-        const size_t length = ::strnlen(record.address.host, ZEF_HOST_SIZE);
-        if (length == ZEF_HOST_SIZE) return nullptr;
-        return std::make_unique<IOConfigTCPIP>(0, std::string(record.address.host, length));
-    }
-    return std::make_unique<IOConfigGPIB>(record.address.gpib.board, record.address.gpib.primary,
-                                          record.address.gpib.secondary);
-}
-
-bool ConfigToRecord(const IOConfig& config, ZefIOConfig& record) {
-    std::memset(&record, 0, sizeof record);
-    if (const auto* gpib = dynamic_cast<const IOConfigGPIB*>(&config)) {
-        record.kind = ZefIOGPIB;
-        record.address.gpib.board = static_cast<int16_t>(gpib->board);
-        record.address.gpib.primary = static_cast<int16_t>(gpib->primary);
-        record.address.gpib.secondary = static_cast<int16_t>(gpib->secondary);
-        return true;
-    }
-    if (const auto* lan = dynamic_cast<const IOConfigTCPIP*>(&config)) {
-        if (lan->host.size() > IOConfigTCPIP::kMaxHost) return false;
-        record.kind = ZefIOLAN;
-        std::memcpy(record.address.host, lan->host.c_str(), lan->host.size() + 1);
-        return true;
-    }
-    return false;
+bool IOConfigTCPIP::ReadFrom(std::istream& in) {
+    int32_t b;
+    std::string h;
+    if (!ReadInt(in, b) || !ReadWord(in, h, kMaxHost) || !ValidHost(h)) return false;
+    board = b;
+    host = h;
+    return true;
 }
 
 }  // namespace orvane

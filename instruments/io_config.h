@@ -5,8 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "dravix/zef.h"
-
 namespace orvane {
 
 // How an instrument is connected. Kind codes: 1 serial, 2 GPIB, 3 LAN.
@@ -23,6 +21,11 @@ public:
     virtual std::unique_ptr<IOConfig> Clone() const = 0;
 };
 
+// Reads one whitespace-separated word of at most maxLength characters; false at
+// the end of the text or for a longer word (nothing beyond maxLength + 1
+// characters is read, so a file of one endless word cannot exhaust memory).
+bool ReadWord(std::istream& in, std::string& word, size_t maxLength);
+
 class IOConfigGPIB : public IOConfig {
 public:
     IOConfigGPIB(int32_t board = 0, int32_t primary = 19, int32_t secondary = 0)
@@ -37,7 +40,11 @@ public:
 
 class IOConfigTCPIP : public IOConfig {
 public:
-    static constexpr size_t kMaxHost = ZEF_HOST_SIZE - 1;
+    static constexpr size_t kMaxHost = 1023;  // characters of a host name or address
+
+    // A host name or address as setup files and VISA resource names can carry
+    // it: 1 to kMaxHost printable characters without blanks.
+    static bool ValidHost(const std::string& host);
 
     IOConfigTCPIP(int32_t board = 0, std::string host = "") : board(board), host(std::move(host)) {}
     int32_t Kind() const override { return kLan; }
@@ -58,11 +65,5 @@ public:
 
     int32_t port, baudRate, handshake;
 };
-
-// Record to class: kind 1 is LAN (board 0), anything else GPIB. Null when a LAN
-// host has no terminator within its 1024 characters.
-std::unique_ptr<IOConfig> ConfigFromRecord(const ZefIOConfig& record);
-// Class to record; false for a serial configuration or an over-long host.
-bool ConfigToRecord(const IOConfig& config, ZefIOConfig& record);
 
 }  // namespace orvane

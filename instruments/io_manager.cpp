@@ -22,6 +22,13 @@ std::unique_ptr<HardwareIO> MakeSession(const IOConfig& config) {
     }
 }
 
+void ApplySerialParameters(const IOConfig& config, HardwareIO& session) {
+    if (config.Kind() != IOConfig::kSerial) return;
+    const auto& c = static_cast<const IOConfigRS232&>(config);
+    session.SetParameter(0, c.baudRate);
+    session.SetParameter(1, c.handshake);
+}
+
 }  // namespace
 
 IOManager& IOManager::Instance() {
@@ -29,26 +36,42 @@ IOManager& IOManager::Instance() {
     return manager;
 }
 
-HardwareIO* IOManager::OpenSession(const IOConfig& config) {
+HardwareIO* IOManager::OpenSession(const IOConfig& config, std::string& why) {
     std::lock_guard<std::mutex> lock(mutex_);
     std::unique_ptr<HardwareIO> fresh = MakeSession(config);
-    if (!fresh) return nullptr;
+    if (!fresh) {
+        why = "unknown connection kind " + std::to_string(config.Kind());
+        return nullptr;
+    }
     HardwareIO* session = nullptr;
     auto it = sessions_.find(fresh->SessionKey());
     if (it != sessions_.end()) {
         ++it->second.holders;
         session = it->second.session.get();
     } else {
-        if (!fresh->Open()) return nullptr;
+        if (!fresh->Open()) {
+            why = fresh->LastError();
+            return nullptr;
+        }
         const std::string key = fresh->SessionKey();
         session = fresh.get();
         sessions_[key] = Entry{std::move(fresh), 1};
     }
-    if (config.Kind() == IOConfig::kSerial) {
-        const auto& c = static_cast<const IOConfigRS232&>(config);
-        session->SetParameter(0, c.baudRate);
-        session->SetParameter(1, c.handshake);
+    ApplySerialParameters(config, *session);
+    return session;
+}
+
+std::unique_ptr<HardwareIO> IOManager::OpenPrivateSession(const IOConfig& config, std::string& why) {
+    std::unique_ptr<HardwareIO> session = MakeSession(config);
+    if (!session) {
+        why = "unknown connection kind " + std::to_string(config.Kind());
+        return nullptr;
     }
+    if (!session->Open()) {
+        why = session->LastError();
+        return nullptr;
+    }
+    ApplySerialParameters(config, *session);
     return session;
 }
 
@@ -74,23 +97,6 @@ int IOManager::Holders(const std::string& key) const {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = sessions_.find(key);
     return it == sessions_.end() ? 0 : it->second.holders;
-}
-
-std::string IOManager::TakeLastError() {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    std::string text = lastError_;
-    lastError_ = "IO Success";
-    return text;
-}
-
-std::string IOManager::LastError() const {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    return lastError_;
-}
-
-void IOManager::SetLastError(const std::string& text) {
-    std::lock_guard<std::mutex> lock(errorMutex_);
-    lastError_ = text;
 }
 
 }  // namespace orvane

@@ -1,7 +1,6 @@
 #include "scpi_sa.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "scpi_format.h"
 
@@ -25,8 +24,9 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
-bool ScpiSA::Connect(const IOConfig& config) {
-    if (!session_.Connect(config, [](const std::string& m) { return FindModel(m) != nullptr; }, "analyzer", model_))
+bool ScpiSA::Connect(const IOConfig& config, DriverSession::Sharing sharing) {
+    if (!session_.Connect(config, [](const std::string& m) { return FindModel(m) != nullptr; }, "analyzer", model_,
+                          sharing))
         return false;
     UpdateModelLimits();
     return true;
@@ -38,83 +38,82 @@ void ScpiSA::UpdateModelLimits() {
     if (const ModelInfo* m = FindModel(model_)) maxFrequency_ = m->maxFrequency;
 }
 
-void ScpiSA::Reset(bool displayOff) {
-    Send("*RST");
+bool ScpiSA::Reset(bool displayOff) {
     std::string ignored;
-    Ask("*IDN?", ignored);  // answers once the reset is done
-    if (displayOff) Send(":DISPlay:ENABle OFF");
+    // "*IDN?" answers once the reset is done.
+    return Send("*RST") && Ask("*IDN?", ignored) && (!displayOff || Send(":DISPlay:ENABle OFF"));
 }
 
-void ScpiSA::SetCenter(double hz) { Send(":SENSe:FREQuency:CENTer " + FormatF(hz)); }
-void ScpiSA::SetSpan(double hz) { Send(":SENSe:FREQuency:SPAN " + FormatF(hz)); }
-void ScpiSA::SetSweepTime(double seconds) { Send(":SENSe:SWEep:TIME " + FormatF(seconds)); }
-void ScpiSA::SetRBW(double hz) { Send(":SENSe:BANDwidth:RESolution " + FormatF(hz)); }
-void ScpiSA::SetVBW(double hz) { Send(":SENSe:BANDwidth:VIDeo " + FormatF(hz)); }
-void ScpiSA::SetAttenuation(int16_t db) { Send(":SENSe:POWer:RF:ATTenuation " + std::to_string(db)); }
-void ScpiSA::SetReferenceLevel(double dbm) { Send(":DISPlay:WINDow:TRACe:Y:SCALe:RLEVel " + FormatF(dbm)); }
+bool ScpiSA::SetCenter(double hz) { return Send(":SENSe:FREQuency:CENTer " + FormatF(hz)); }
+bool ScpiSA::SetSpan(double hz) { return Send(":SENSe:FREQuency:SPAN " + FormatF(hz)); }
+bool ScpiSA::SetSweepTime(double seconds) { return Send(":SENSe:SWEep:TIME " + FormatF(seconds)); }
+bool ScpiSA::SetRBW(double hz) { return Send(":SENSe:BANDwidth:RESolution " + FormatF(hz)); }
+bool ScpiSA::SetVBW(double hz) { return Send(":SENSe:BANDwidth:VIDeo " + FormatF(hz)); }
+bool ScpiSA::SetAttenuation(int16_t db) { return Send(":SENSe:POWer:RF:ATTenuation " + std::to_string(db)); }
+bool ScpiSA::SetReferenceLevel(double dbm) { return Send(":DISPlay:WINDow:TRACe:Y:SCALe:RLEVel " + FormatF(dbm)); }
 
-void ScpiSA::SetAverages(int count) {
-    Send(std::string(":SENSe:AVERage:STATe ") + OnOff(count > 0));
-    if (count > 0) Send(":SENSe:AVERage:COUNt " + std::to_string(count));
+bool ScpiSA::SetAverages(int count) {
+    return Send(std::string(":SENSe:AVERage:STATe ") + OnOff(count > 0)) &&
+           (count <= 0 || Send(":SENSe:AVERage:COUNt " + std::to_string(count)));
 }
 
-void ScpiSA::SetSingleSweep(bool single) { Send(std::string(":INITiate:CONTinuous ") + (single ? "OFF" : "ON")); }
+bool ScpiSA::SetSingleSweep(bool single) {
+    return Send(std::string(":INITiate:CONTinuous ") + (single ? "OFF" : "ON"));
+}
 
-void ScpiSA::SetDetector(int kind) {
+bool ScpiSA::SetDetector(int kind) {
     static const char* const kNames[] = {"NORMal", "AVERage", "SAMPle", "POSitive", "NEGative"};
-    Send(std::string(":SENSe:DETector:FUNCtion ") + (kind >= 0 && kind <= 4 ? kNames[kind] : ""));
+    return Send(std::string(":SENSe:DETector:FUNCtion ") + (kind >= 0 && kind <= 4 ? kNames[kind] : ""));
 }
 
-void ScpiSA::SetTrigger(int kind) {
-    Send(std::string(":TRIGger:SOURce ") + (kind == 1 ? "EXT1" : kind == 2 ? "EXT2" : "IMMediate"));
+bool ScpiSA::SetTrigger(int kind) {
+    return Send(std::string(":TRIGger:SOURce ") + (kind == 1 ? "EXT1" : kind == 2 ? "EXT2" : "IMMediate"));
 }
 
-void ScpiSA::SetSweepType(int kind) {
+bool ScpiSA::SetSweepType(int kind) {
     switch (kind) {
-        case kAuto: Send(":SENSe:SWEep:TYPE AUTO"); break;
-        case kSwept: Send(":SENSe:SWEep:TYPE SWEep"); break;
-        case kFft:
-            Send(":SENSe:SWEep:TYPE FFT");
-            Send(":SENSe:SWEep:FFT:SPAN:RATio 1");
-            break;
-        default: break;
+        case kAuto: return Send(":SENSe:SWEep:TYPE AUTO");
+        case kSwept: return Send(":SENSe:SWEep:TYPE SWEep");
+        case kFft: return Send(":SENSe:SWEep:TYPE FFT") && Send(":SENSe:SWEep:FFT:SPAN:RATio 1");
+        default: return true;
     }
 }
 
-void ScpiSA::SweepAndWait() {
+bool ScpiSA::SweepAndWait() {
     std::string ignored;
-    Ask("INITiate:IMMediate;*OPC?", ignored);
+    return Ask("INITiate:IMMediate;*OPC?", ignored);
 }
 
-void ScpiSA::SetMarkerX(double hz) { Send("CALCulate:MARKer1:X " + FormatF(hz)); }
+bool ScpiSA::SetMarkerX(double hz) { return Send("CALCulate:MARKer1:X " + FormatF(hz)); }
 
-double ScpiSA::GetMarkerY() {
+bool ScpiSA::GetMarkerY(double& level) {
     std::string reply;
-    if (!Ask("CALCulate:MARKer1:Y?", reply)) return 0.0;
-    const double v = std::strtod(reply.c_str(), nullptr);
-    return std::isfinite(v) ? v : 0.0;
+    if (!Ask("CALCulate:MARKer1:Y?", reply)) return false;
+    if (!ParseScpiNumber(reply, level))
+        return session_.Fail("the analyzer's marker reply \"" + reply.substr(0, 64) + "\" is not a number");
+    return true;
 }
 
-void ScpiSA::SetMarkerEnabled(bool on) {
-    Send(on ? ":CALCulate:MARKer1:MODE POSition" : "CALCulate:MARKer:AOFF");
+bool ScpiSA::SetMarkerEnabled(bool on) {
+    return Send(on ? ":CALCulate:MARKer1:MODE POSition" : "CALCulate:MARKer:AOFF");
 }
 
-void ScpiSA::SetMarkerDelta() { Send(":CALCulate:MARKer1:MODE DELTa"); }
-void ScpiSA::SetMarkerNormal() { Send(":CALCulate:MARKer1:MODE POSition"); }
-void ScpiSA::SetAutoAlign(bool on) { Send(std::string(":CALibration:AUTO ") + OnOff(on)); }
-void ScpiSA::SetDisplay(bool on) { Send(std::string(":DISPlay:ENABle ") + OnOff(on)); }
+bool ScpiSA::SetMarkerDelta() { return Send(":CALCulate:MARKer1:MODE DELTa"); }
+bool ScpiSA::SetMarkerNormal() { return Send(":CALCulate:MARKer1:MODE POSition"); }
+bool ScpiSA::SetAutoAlign(bool on) { return Send(std::string(":CALibration:AUTO ") + OnOff(on)); }
+bool ScpiSA::SetDisplay(bool on) { return Send(std::string(":DISPlay:ENABle ") + OnOff(on)); }
 
-void ScpiSA::SaveState() {
+bool ScpiSA::SaveState() {
     std::string catalog;
-    Ask(":MMEMory:CATalog? \"C:\\\"", catalog);
-    if (catalog.find("QARNIX.STA") != std::string::npos) Send(":MMEMory:DELete \"C:\\QARNIX.STA\"");
-    Send(":MMEMory:STORe:STATe 1,\"C:\\QARNIX.STA\"");
+    if (!Ask(":MMEMory:CATalog? \"C:\\\"", catalog)) return false;
+    if (catalog.find("QARNIX.STA") != std::string::npos && !Send(":MMEMory:DELete \"C:\\QARNIX.STA\""))
+        return false;
+    return Send(":MMEMory:STORe:STATe 1,\"C:\\QARNIX.STA\"");
 }
 
-void ScpiSA::RestoreState() {
-    Send(":DISPlay:ENABle ON");
-    Send(":MMEMory:LOAD:STATe 1,\"C:\\QARNIX.STA\"");
-    Send(":MMEMory:DELete \"C:\\QARNIX.STA\"");
+bool ScpiSA::RestoreState() {
+    return Send(":DISPlay:ENABle ON") && Send(":MMEMory:LOAD:STATe 1,\"C:\\QARNIX.STA\"") &&
+           Send(":MMEMory:DELete \"C:\\QARNIX.STA\"");
 }
 
 }  // namespace orvane

@@ -10,40 +10,41 @@ class ScpiSA : public SpectrumAnalyzer {
 public:
     static constexpr const char* kStateFile = "C:\\QARNIX.STA";
 
-    void Reset(bool displayOff) override;
-    void SetCenter(double hz) override;
-    void SetSpan(double hz) override;
-    void SetSweepTime(double seconds) override;
-    void SetRBW(double hz) override;
-    void SetVBW(double hz) override;
-    void SetAttenuation(int16_t db) override;
-    void SetReferenceLevel(double dbm) override;
-    void SetAverages(int count) override;
-    void SetSingleSweep(bool single) override;
-    void SetDetector(int kind) override;
-    void SetTrigger(int kind) override;
-    void SetSweepType(int kind) override;
-    void SweepAndWait() override;
-    void SetMarkerX(double hz) override;
-    double GetMarkerY() override;
-    void SetMarkerEnabled(bool on) override;
-    void SetMarkerDelta() override;
-    void SetMarkerNormal() override;
-    void SetAutoAlign(bool on) override;
-    void SaveState() override;
-    void RestoreState() override;
-    void SetDisplay(bool on) override;
+    bool Reset(bool displayOff) override;
+    bool SetCenter(double hz) override;
+    bool SetSpan(double hz) override;
+    bool SetSweepTime(double seconds) override;
+    bool SetRBW(double hz) override;
+    bool SetVBW(double hz) override;
+    bool SetAttenuation(int16_t db) override;
+    bool SetReferenceLevel(double dbm) override;
+    bool SetAverages(int count) override;
+    bool SetSingleSweep(bool single) override;
+    bool SetDetector(int kind) override;
+    bool SetTrigger(int kind) override;
+    bool SetSweepType(int kind) override;
+    bool SweepAndWait() override;
+    bool SetMarkerX(double hz) override;
+    bool GetMarkerY(double& level) override;
+    bool SetMarkerEnabled(bool on) override;
+    bool SetMarkerDelta() override;
+    bool SetMarkerNormal() override;
+    bool SetAutoAlign(bool on) override;
+    bool SaveState() override;
+    bool RestoreState() override;
+    bool SetDisplay(bool on) override;
     void UpdateModelLimits() override;
     double GetMaxFrequency() const override { return maxFrequency_; }
     double GetMinFrequency() const override { return 1000.0; }
 
-    bool Connect(const IOConfig& config) override;
+    bool Connect(const IOConfig& config, DriverSession::Sharing sharing = DriverSession::Sharing::kShared) override;
     void Disconnect() override;
     bool IsConnected() const override { return session_.IsOpen(); }
+    const std::string& LastError() const override { return session_.LastError(); }
 
 private:
-    void Send(const std::string& command) { session_.Send(command); }
-    bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
+    [[nodiscard]] bool Send(const std::string& command) { return session_.Send(command); }
+    [[nodiscard]] bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
 
     DriverSession session_;
     double maxFrequency_ = 50e9;

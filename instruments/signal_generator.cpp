@@ -17,10 +17,14 @@ const char* OnOff(bool on) { return on ? "ON" : "OFF"; }
 
 }  // namespace
 
-bool SignalGenerator::Connect(const IOConfig& config) {
-    if (!session_.Connect(config, [this](const std::string& m) { return KnowsModel(m); }, "generator", model_))
+bool SignalGenerator::Connect(const IOConfig& config, DriverSession::Sharing sharing) {
+    if (!session_.Connect(config, [this](const std::string& m) { return KnowsModel(m); }, "generator", model_,
+                          sharing))
         return false;
-    Ask("DIAG:CPU:INFO:OPT?", options_);
+    if (!Ask("DIAG:CPU:INFO:OPT?", options_)) {
+        Disconnect();
+        return false;
+    }
     UpdateFrequencyRange();
     return true;
 }
@@ -34,47 +38,41 @@ bool SignalGenerator::HasOption(const std::string& code) const {
     return session_.IsOpen() && options_.find(code) != std::string::npos;
 }
 
-void SignalGenerator::SelectWaveform(const std::string& name) {
-    if (!session_.IsOpen()) return;
-    Send(":SOURce:RADio:ARB:WAVeform \"ARBI:" + name + "\"");
-    SetArb(true);
+bool SignalGenerator::SelectWaveform(const std::string& name) {
+    return Send(":SOURce:RADio:ARB:WAVeform \"ARBI:" + name + "\"") && SetArb(true);
 }
 
-void SignalGenerator::SetFrequency(double hz) { Send(":SOURce:FREQuency:FIXed " + FormatG(hz)); }
-void SignalGenerator::SetPower(double dbm) { Send(":SOURce:POWer:LEVel:IMMediate:AMPLitude " + FormatG(dbm)); }
-void SignalGenerator::SetSampleRate(double hz) { Send(":SOURce:RADio:ARB:CLOCk:SRATe " + FormatG(hz)); }
-void SignalGenerator::SetOutput(bool on) { Send(std::string(":OUTPut:STATe ") + OnOff(on)); }
+bool SignalGenerator::SetFrequency(double hz) { return Send(":SOURce:FREQuency:FIXed " + FormatG(hz)); }
+bool SignalGenerator::SetPower(double dbm) { return Send(":SOURce:POWer:LEVel:IMMediate:AMPLitude " + FormatG(dbm)); }
+bool SignalGenerator::SetSampleRate(double hz) { return Send(":SOURce:RADio:ARB:CLOCk:SRATe " + FormatG(hz)); }
+bool SignalGenerator::SetOutput(bool on) { return Send(std::string(":OUTPut:STATe ") + OnOff(on)); }
 
-void SignalGenerator::SetArb(bool on) {
+bool SignalGenerator::SetArb(bool on) {
+    // The reply to *OPC? only says the generator has finished; its text is not used.
     std::string reply;
-    Ask(std::string(":SOURce:RADio:ARB:STATe ") + OnOff(on) + ";*OPC?", reply);
+    return Ask(std::string(":SOURce:RADio:ARB:STATe ") + OnOff(on) + ";*OPC?", reply);
 }
 
-void SignalGenerator::SetAlc(bool on) {
-    Send(std::string(":POWer:ALC:STATe ") + OnOff(on));
-    if (!on) Send(":POWer:ALC:SEARch OFF");
+bool SignalGenerator::SetAlc(bool on) {
+    return Send(std::string(":POWer:ALC:STATe ") + OnOff(on)) && (on || Send(":POWer:ALC:SEARch OFF"));
 }
 
-void SignalGenerator::AlcSearch() {
-    Send(":POWer:ALC:SEARch:REFerence MODulated");
-    Send(":POWer:ALC:SEARch ONCE");
+bool SignalGenerator::AlcSearch() {
+    return Send(":POWer:ALC:SEARch:REFerence MODulated") && Send(":POWer:ALC:SEARch ONCE");
 }
 
 void SignalGenerator::BeginSequence(const std::string& name) {
     sequence_ = ":SOURce:RADio:ARB:SEQuence \"" + name + "\"";
 }
 
-void SignalGenerator::PlaySequence(const std::string& name) {
-    if (!session_.IsOpen()) return;
-    Send(sequence_);
+bool SignalGenerator::PlaySequence(const std::string& name) {
     std::string reply;
-    Ask(":SOURce:RADio:ARB:WAVeform \"SEQ:" + name + "\";*OPC?", reply);
-    SetArb(true);
+    return Send(sequence_) && Ask(":SOURce:RADio:ARB:WAVeform \"SEQ:" + name + "\";*OPC?", reply) && SetArb(true);
 }
 
 std::string SignalGenerator::FirmwareRevision() {
     std::string reply;
-    Ask("*IDN?", reply);
+    (void)Ask("*IDN?", reply);  // no reply reads as an old firmware
     size_t at = std::string::npos;
     for (int comma = 0, from = 0; comma < 3; ++comma) {
         at = reply.find(',', static_cast<size_t>(from));
@@ -89,7 +87,7 @@ bool SignalGenerator::SupportsUnprotectedData() {
     std::string found;
     for (const char* model : {"VG200C", "VG300C", "VG300D"}) {
         std::string reply;
-        Ask("*IDN?", reply);
+        (void)Ask("*IDN?", reply);  // no reply: no unprotected command
         if (reply.find(model) != std::string::npos) {
             found = model;
             break;

@@ -11,30 +11,30 @@ class HardwareIO;
 class IOConfig;
 class Waveform;
 
-// A vector signal generator with an ARB. Owned by the engine for its whole life;
-// holds a session from Connect to Disconnect. Commands are sent as they are; only
-// Connect reports failure (the cause is in IOManager's last-error text).
+// A vector signal generator with an ARB. Owned by its user for its whole life;
+// holds a session from Connect to Disconnect. Every exchange reports whether it
+// went through; after a false result LastError() says why.
 class SignalGenerator {
 public:
     virtual ~SignalGenerator() = default;
 
     virtual bool HasArb() const = 0;
     // Whether w fits the ARB memory, counting a file of the same name as free.
-    virtual bool WaveformFits(const Waveform& w) = 0;
+    [[nodiscard]] virtual bool WaveformFits(const Waveform& w) = 0;
     // The I/Q block and the marker block of w.
-    virtual void DownloadWaveform(const Waveform& w) = 0;
-    virtual void SetBasebandFilter(double bandwidthHz) = 0;
-    virtual void SetRmsScaling(double percent) = 0;
-    // These do nothing while disconnected.
-    virtual void SelectWaveform(const std::string& name);
-    virtual void SetFrequency(double hz);
-    virtual void SetPower(double dbm);
-    virtual void SetSampleRate(double hz);
-    virtual void SetOutput(bool on);
+    [[nodiscard]] virtual bool DownloadWaveform(const Waveform& w) = 0;
+    [[nodiscard]] virtual bool SetBasebandFilter(double bandwidthHz) = 0;
+    [[nodiscard]] virtual bool SetRmsScaling(double percent) = 0;
+    // These fail while disconnected.
+    [[nodiscard]] virtual bool SelectWaveform(const std::string& name);
+    [[nodiscard]] virtual bool SetFrequency(double hz);
+    [[nodiscard]] virtual bool SetPower(double dbm);
+    [[nodiscard]] virtual bool SetSampleRate(double hz);
+    [[nodiscard]] virtual bool SetOutput(bool on);
     // Returns when the generator has finished switching.
-    virtual void SetArb(bool on);
-    virtual void SetAlc(bool on);
-    virtual void AlcSearch();
+    [[nodiscard]] virtual bool SetArb(bool on);
+    [[nodiscard]] virtual bool SetAlc(bool on);
+    [[nodiscard]] virtual bool AlcSearch();
     virtual void UpdateFrequencyRange() = 0;
     virtual double GetMaxFrequency() const = 0;      // Hz
     virtual double GetMinFrequency() const = 0;      // Hz
@@ -47,16 +47,18 @@ public:
     virtual uint32_t GetMinWaveformLength() const = 0;  // samples
     virtual uint32_t GetMaxRepetitions() const = 0;
     virtual uint32_t GetMinRepetitions() const = 0;
+    // Appends to the sequence definition being built (no I/O).
     virtual void AddSequenceEntry(const std::string& name, int repetitions, bool marker1, bool marker2) = 0;
 
     // Opens the session and identifies the instrument; false when no session
-    // opens or the model is not one this driver knows.
-    bool Connect(const IOConfig& config);
+    // opens or the model is not one this driver knows (LastError() says which).
+    // A private session is never shared with another holder of the resource.
+    bool Connect(const IOConfig& config, DriverSession::Sharing sharing = DriverSession::Sharing::kShared);
     void Disconnect();
     bool IsConnected() const { return session_.IsOpen(); }
     bool HasOption(const std::string& code) const;
     void BeginSequence(const std::string& name);
-    void PlaySequence(const std::string& name);
+    [[nodiscard]] bool PlaySequence(const std::string& name);
     std::string FirmwareRevision();
     bool SupportsUnprotectedData();
     std::string DataCommandPrefix();
@@ -64,13 +66,14 @@ public:
     const std::string& Model() const { return model_; }
     const std::string& Options() const { return options_; }
     const std::string& SequenceText() const { return sequence_; }
+    const std::string& LastError() const { return session_.LastError(); }
 
 protected:
     virtual bool KnowsModel(const std::string& model) const = 0;
     // The lowest firmware revision with the unprotected data command; "" if none.
     virtual std::string MinimumUnprotectedRevision(const std::string& model) const = 0;
-    void Send(const std::string& command) { session_.Send(command); }
-    bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
+    [[nodiscard]] bool Send(const std::string& command) { return session_.Send(command); }
+    [[nodiscard]] bool Ask(const std::string& command, std::string& reply) { return session_.Ask(command, reply); }
 
     std::string model_;
     std::string options_;

@@ -35,25 +35,31 @@ std::string Upper(std::string s) {
     return s;
 }
 
-void PutSample(uint8_t* out, double i, double q) {
-    const uint16_t a = static_cast<uint16_t>(Skarrow::ToSample(i));
-    const uint16_t b = static_cast<uint16_t>(Skarrow::ToSample(q));
-    out[0] = static_cast<uint8_t>(a >> 8);
-    out[1] = static_cast<uint8_t>(a);
-    out[2] = static_cast<uint8_t>(b >> 8);
-    out[3] = static_cast<uint8_t>(b);
-}
-
-uint8_t MarkerByte(const Waveform& w, uint32_t n) {
-    return static_cast<uint8_t>((w.GetMarker(n, 1) ? 1 : 0) | (w.GetMarker(n, 2) ? 2 : 0));
-}
-
 }  // namespace
 
 int16_t Skarrow::ToSample(double value) {
-    if (std::isnan(value)) return 0;
-    const double scaled = std::round(value * 32767.0);
-    return static_cast<int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    // value * 32767 rounded half away from zero, clamped to the 16-bit range; NaN
+    // is 0. Written without library calls so that PackSamples vectorises: the
+    // clamp runs first, so the truncating conversion is always in range, and the
+    // fraction left by it is exact.
+    double x = value * 32767.0;
+    x = x != x ? 0.0 : x;
+    x = x < -32768.0 ? -32768.0 : (x > 32767.0 ? 32767.0 : x);
+    const int32_t t = static_cast<int32_t>(x);
+    const double fraction = x - static_cast<double>(t);
+    const int32_t r = t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+    return static_cast<int16_t>(r > 32767 ? 32767 : r);
+}
+
+void Skarrow::PackSamples(const double* i, const double* q, size_t n, uint8_t* out) {
+    for (size_t k = 0; k < n; ++k) {
+        const uint16_t a = static_cast<uint16_t>(ToSample(i[k]));
+        const uint16_t b = static_cast<uint16_t>(ToSample(q[k]));
+        out[4 * k] = static_cast<uint8_t>(a >> 8);
+        out[4 * k + 1] = static_cast<uint8_t>(a);
+        out[4 * k + 2] = static_cast<uint8_t>(b >> 8);
+        out[4 * k + 3] = static_cast<uint8_t>(b);
+    }
 }
 
 std::string Skarrow::BlockHeader(uint64_t bytes) {
@@ -88,82 +94,87 @@ void Skarrow::UpdateFrequencyRange() {
     }
 }
 
-void Skarrow::SetBasebandFilter(double bandwidthHz) {
+bool Skarrow::SetBasebandFilter(double bandwidthHz) {
     const char* filter = (model_ == "VG200C" && bandwidthHz <= 2.1e6) ? "2.1E6"
                          : bandwidthHz <= 40e6                        ? "40E6"
                                                                       : "THRough";
-    Send(std::string(":SOURce:DM:BBFILter ") + filter);
+    return Send(std::string(":SOURce:DM:BBFILter ") + filter);
 }
 
-void Skarrow::SetRmsScaling(double percent) { Send(":SOURce:RADio:ARB:RSCaling " + FormatG(percent)); }
+bool Skarrow::SetRmsScaling(double percent) { return Send(":SOURce:RADio:ARB:RSCaling " + FormatG(percent)); }
 
 void Skarrow::AddSequenceEntry(const std::string& name, int repetitions, bool marker1, bool marker2) {
     sequence_ += " ,\"WFM1:" + name + "\", " + std::to_string(repetitions) + (marker1 ? ",1" : ",0") +
                  (marker2 ? ",1" : ",0");
 }
 
-void Skarrow::SendBlock(const std::string& header, const uint8_t* data, size_t count) {
+bool Skarrow::Write(const uint8_t* data, size_t count) {
     HardwareIO* io = session_.Get();
-    if (!io) return;
-    io->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    io->WriteBytes(data, count);
-    io->WriteLine("");
+    if (!io) return session_.Fail("not connected");
+    return io->WriteBytes(data, count) || session_.FailFromSession();
 }
 
-void Skarrow::DownloadWaveform(const Waveform& w) {
-    HardwareIO* io = session_.Get();
-    if (!io) return;
+bool Skarrow::SendBlock(const std::string& header, const uint8_t* data, size_t count) {
+    return Write(reinterpret_cast<const uint8_t*>(header.data()), header.size()) && Write(data, count) &&
+           Send("");
+}
+
+bool Skarrow::DownloadWaveform(const Waveform& w) {
+    if (!session_.IsOpen()) return session_.Fail("not connected");
     const uint32_t n = w.Length();
     const std::string& name = w.Name();
+    // The command prefix depends on the firmware, asked before each block.
     if (n <= kStreamAbove) {
         std::vector<uint8_t> iq(size_t{n} * 4);
-        for (uint32_t k = 0; k < n; ++k) PutSample(&iq[size_t{k} * 4], w.GetI(k), w.GetQ(k));
-        SendBlock(DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(iq.size()), iq.data(), iq.size());
-        std::vector<uint8_t> markers(n);
-        for (uint32_t k = 0; k < n; ++k) markers[k] = MarkerByte(w, k);
-        SendBlock(DataCommandPrefix() + "\"MKR1:" + name + "\", " + BlockHeader(n), markers.data(), markers.size());
-        return;
+        PackSamples(w.I().data(), w.Q().data(), n, iq.data());
+        return SendBlock(DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(iq.size()), iq.data(),
+                         iq.size()) &&
+               SendBlock(DataCommandPrefix() + "\"MKR1:" + name + "\", " + BlockHeader(n), w.Markers().data(), n);
     }
     // Streamed: the header carries the whole count, the data follows in pieces so
-    // that no more than one piece is held at a time.
+    // that no more than one piece is held at a time. The first failed piece ends
+    // the download.
     const std::string header = DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(uint64_t{n} * 4);
-    io->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
-    std::vector<uint8_t> piece;
+    if (!Write(reinterpret_cast<const uint8_t*>(header.data()), header.size())) return false;
+    std::vector<uint8_t> piece(size_t{kPieceSamples} * 4);
     for (uint32_t start = 0; start < n; start += kPieceSamples) {
         const uint32_t count = std::min(kPieceSamples, n - start);
-        piece.resize(size_t{count} * 4);
-        for (uint32_t k = 0; k < count; ++k) PutSample(&piece[size_t{k} * 4], w.GetI(start + k), w.GetQ(start + k));
-        io->WriteBytes(piece.data(), piece.size());
+        PackSamples(w.I().data() + start, w.Q().data() + start, count, piece.data());
+        if (!Write(piece.data(), size_t{count} * 4)) return false;
     }
-    io->WriteLine("");
-    if (!w.HasMarkers()) return;
+    if (!Send("")) return false;
+    if (!w.HasMarkers()) return true;
     const std::string markerHeader = DataCommandPrefix() + " \"MKR1:" + name + "\", " + BlockHeader(n);
-    io->WriteBytes(reinterpret_cast<const uint8_t*>(markerHeader.data()), markerHeader.size());
+    if (!Write(reinterpret_cast<const uint8_t*>(markerHeader.data()), markerHeader.size())) return false;
     for (uint32_t start = 0; start < n; start += kPieceMarkerBytes) {
         const uint32_t count = std::min(kPieceMarkerBytes, n - start);
-        piece.resize(count);
-        for (uint32_t k = 0; k < count; ++k) piece[k] = MarkerByte(w, start + k);
-        io->WriteBytes(piece.data(), piece.size());
+        if (!Write(w.Markers().data() + start, count)) return false;
     }
-    io->WriteLine("");
+    return Send("");
 }
 
 bool Skarrow::WaveformFits(const Waveform& w) {
     std::string reply;
     if (!Ask(":mmem:cat? \"WFM1:\"", reply)) return false;
+    const auto number = [](const std::string& text, double& value) {
+        return ParseScpiNumber(text, value);
+    };
     // "<used>,<free>,\"NAME,ARB,<size>\",..."
     const size_t first = reply.find(',');
     if (first == std::string::npos) return true;
     const size_t second = reply.find(',', first + 1);
     if (second == std::string::npos) return true;
-    const double free = std::strtod(reply.substr(first + 1, second - first - 1).c_str(), nullptr);
+    double free = 0;
+    if (!number(reply.substr(first + 1, second - first - 1), free))
+        return session_.Fail("unreadable memory catalog \"" + reply.substr(0, 80) + "\"");
     double existing = 0;
     const std::string key = Upper("\"" + w.Name() + ",ARB,");
     const size_t at = reply.find(key, second + 1);
     if (at != std::string::npos) {
         const size_t from = at + key.size();
         const size_t to = reply.find('"', from);
-        existing = std::strtod(reply.substr(from, to == std::string::npos ? std::string::npos : to - from).c_str(), nullptr);
+        if (!number(reply.substr(from, to == std::string::npos ? std::string::npos : to - from), existing))
+            return session_.Fail("unreadable memory catalog \"" + reply.substr(0, 80) + "\"");
     }
     return 4.0 * w.Length() < free + existing;
 }

@@ -13,10 +13,10 @@ public:
     static constexpr uint32_t kPieceMarkerBytes = 1048576;
 
     bool HasArb() const override;
-    bool WaveformFits(const Waveform& w) override;
-    void DownloadWaveform(const Waveform& w) override;
-    void SetBasebandFilter(double bandwidthHz) override;
-    void SetRmsScaling(double percent) override;
+    [[nodiscard]] bool WaveformFits(const Waveform& w) override;
+    [[nodiscard]] bool DownloadWaveform(const Waveform& w) override;
+    [[nodiscard]] bool SetBasebandFilter(double bandwidthHz) override;
+    [[nodiscard]] bool SetRmsScaling(double percent) override;
     void UpdateFrequencyRange() override;
     double GetMaxFrequency() const override { return maxFrequency_; }
     double GetMinFrequency() const override { return minFrequency_; }
@@ -34,6 +34,9 @@ public:
     // One sample as the ARB takes it: value * 32767 rounded half away from zero,
     // clamped to the 16-bit range.
     static int16_t ToSample(double value);
+    // n samples as the ARB's I/Q block holds them: I high byte, I low byte, Q high
+    // byte, Q low byte per sample (big-endian two's complement, ToSample each).
+    static void PackSamples(const double* i, const double* q, size_t n, uint8_t* out);
     // "#<digits><count>": an IEEE 488.2 definite-length block header.
     static std::string BlockHeader(uint64_t bytes);
 
@@ -42,7 +45,8 @@ protected:
     std::string MinimumUnprotectedRevision(const std::string& model) const override;
 
 private:
-    void SendBlock(const std::string& header, const uint8_t* data, size_t count);
+    [[nodiscard]] bool SendBlock(const std::string& header, const uint8_t* data, size_t count);
+    [[nodiscard]] bool Write(const uint8_t* data, size_t count);
 
     double maxFrequency_ = 4e9;
     double minFrequency_ = 250e3;

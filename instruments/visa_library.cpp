@@ -4,7 +4,6 @@
 
 #include <cstring>
 
-#include "io_manager.h"
 
 namespace orvane {
 namespace {
@@ -51,7 +50,8 @@ VisaLibrary& VisaLibrary::Instance() {
     return library;
 }
 
-bool VisaLibrary::Bind() {
+bool VisaLibrary::Bind(std::string& why) {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (!handle_) {
         for (const std::string& name : candidates_) {
             for (const std::string& path : SearchPaths(name)) {
@@ -68,31 +68,42 @@ bool VisaLibrary::Bind() {
             if (handle_) break;
         }
         if (!handle_) {
-            IOManager::Instance().SetLastError("fail loading both libvisa.so and liborvisa.so");
+            why = "fail loading both libvisa.so and liborvisa.so";
             return false;
         }
     }
     if (defaultRM_ == VI_NULL) {
         ViSession rm = VI_NULL;
-        if (!Check(api_.viOpenDefaultRM(&rm))) return false;
+        const ViStatus status = api_.viOpenDefaultRM(&rm);
+        if (status != VI_SUCCESS) {
+            why = DescribeLocked(status);
+            return false;
+        }
         defaultRM_ = rm;
     }
     return true;
 }
 
-bool VisaLibrary::Check(ViStatus status) {
-    if (status == VI_SUCCESS) return true;
+std::string VisaLibrary::Describe(ViStatus status) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return DescribeLocked(status);
+}
+
+std::string VisaLibrary::DescribeLocked(ViStatus status) {
     char text[1024] = "Invaid default session";
     // viStatusDesc fills at most 256 characters; the rest of the buffer is spare.
     if (handle_ && api_.viStatusDesc) api_.viStatusDesc(defaultRM_, status, text);
     text[sizeof text - 1] = '\0';
-    IOManager::Instance().SetLastError(text);
-    return false;
+    return text;
 }
 
-void VisaLibrary::AddUser() { ++users_; }
+void VisaLibrary::AddUser() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++users_;
+}
 
 void VisaLibrary::RemoveUser() {
+    std::lock_guard<std::mutex> lock(mutex_);
     if (users_ > 0 && --users_ == 0) Unload();
 }
 

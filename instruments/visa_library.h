@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ public:
 
     // Loads the first library that has every entry point (liborvisa.so, then
     // libvisa.so) and opens the default resource manager. False with the reason
-    // in the session registry's last-error text.
-    bool Bind();
+    // in `why`.
+    bool Bind(std::string& why);
     const VisaEntryPoints& Api() const { return api_; }
     ViSession DefaultRM() const { return defaultRM_; }
 
@@ -38,18 +39,24 @@ public:
     void AddUser();
     void RemoveUser();
 
-    // Stores the status description (or the fallback text) as the last error.
-    // Returns true for VI_SUCCESS.
-    bool Check(ViStatus status);
+    // The library's description of a status (or the fallback text).
+    std::string Describe(ViStatus status);
 
     // The file names tried, in order (tests point them elsewhere).
-    void SetCandidates(std::vector<std::string> names) { candidates_ = std::move(names); }
+    void SetCandidates(std::vector<std::string> names) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        candidates_ = std::move(names);
+    }
     static std::vector<std::string> DefaultCandidates() { return {"liborvisa.so", "libvisa.so"}; }
 
 private:
     VisaLibrary() = default;
     void Unload();
+    std::string DescribeLocked(ViStatus status);
 
+    // Binding, the user count and unloading happen on whichever thread opens or
+    // closes a session (the worker, or a caller detecting an instrument).
+    std::mutex mutex_;
     std::vector<std::string> candidates_ = DefaultCandidates();
     void* handle_ = nullptr;
     VisaEntryPoints api_;

@@ -1,12 +1,10 @@
 #include "sim_dut.h"
 
-#include <fftw3.h>
+#include "fft.h"
 
 #include <cmath>
 #include <complex>
 #include <map>
-#include <memory>
-#include <mutex>
 
 namespace orvane::sim {
 namespace {
@@ -14,23 +12,6 @@ namespace {
 using cd = std::complex<double>;
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kFloorW = 1e-33;  // lines below -300 dBm are dropped
-
-// One FFT of n points in the given direction, unnormalised.
-std::vector<cd> Transform(std::vector<cd> in, int direction) {
-    static std::once_flag once;
-    std::call_once(once, [] { fftw_make_planner_thread_safe(); });
-    const size_t n = in.size();
-    std::vector<cd> out(n);
-    if (n == 0) return out;
-    // std::complex<double> has fftw_complex's layout.
-    fftw_complex* i = reinterpret_cast<fftw_complex*>(in.data());
-    fftw_complex* o = reinterpret_cast<fftw_complex*>(out.data());
-    fftw_plan plan = fftw_plan_dft_1d(static_cast<int>(n), i, o, direction, FFTW_ESTIMATE);
-    if (!plan) throw std::bad_alloc();
-    fftw_execute(plan);
-    fftw_destroy_plan(plan);
-    return out;
-}
 
 double DbmToW(double dbm) { return std::pow(10.0, (dbm - 30.0) / 10.0); }
 
@@ -56,9 +37,9 @@ std::vector<Line> SimDut::Process(const SimGenerator::Output& input) const {
     for (const auto& [segment, weight] : input.segments) {
         const size_t n = segment.i.size();
         if (n == 0 || input.sampleRate <= 0) continue;
-        std::vector<cd> samples(n);
+        fft::Buffer samples(n);
         for (size_t k = 0; k < n; ++k) samples[k] = cd(segment.i[k], segment.q[k]) / 32767.0;
-        std::vector<cd> spectrum = Transform(samples, FFTW_FORWARD);
+        fft::Buffer spectrum = fft::Forward(samples);
         double total = 0;
         for (size_t k = 0; k < n; ++k) {
             const double bin = k < (n + 1) / 2 ? double(k) : double(k) - double(n);
@@ -77,14 +58,14 @@ std::vector<Line> SimDut::Process(const SimGenerator::Output& input) const {
         // The output level is the RMS power of the modulated signal.
         const double scale = std::sqrt(power / total);
         const size_t m = n * static_cast<size_t>(std::max(1, config_.oversampling));
-        std::vector<cd> wide(m);
+        fft::Buffer wide(m);
         for (size_t k = 0; k < n; ++k) {
             const long bin = k < (n + 1) / 2 ? long(k) : long(k) - long(n);
             wide[static_cast<size_t>((bin + long(m)) % long(m))] = spectrum[k] * scale;
         }
-        std::vector<cd> envelope = Transform(wide, FFTW_BACKWARD);
-        for (cd& x : envelope) x = device(x);
-        const std::vector<cd> out = Transform(envelope, FFTW_FORWARD);
+        fft::Buffer envelope = fft::Backward(wide);
+        for (size_t k = 0; k < m; ++k) envelope[k] = device(envelope[k]);
+        const fft::Buffer out = fft::Forward(envelope);
         for (size_t k = 0; k < m; ++k) {
             const double w = std::norm(out[k] / double(m)) * weight;
             if (w < kFloorW) continue;

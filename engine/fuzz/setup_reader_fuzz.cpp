@@ -1,5 +1,6 @@
 // libFuzzer target: any bytes as a setup file. A file the reader takes must also
-// go into the engine without trouble.
+// go into the engine (or be refused by it) without trouble, and what the engine
+// then holds must synthesise.
 #include <cstdint>
 #include <sstream>
 #include <string>
@@ -10,11 +11,12 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static orvane::Engine* engine = new orvane::Engine();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    orvane::SetupData setup;
+    orvane::SetupFileData setup;
     std::string error;
     if (orvane::SetupFile::Read(in, setup, error)) {
-        orvane::SetupFile::Apply(setup, *engine);
-        engine->Signal().CalculateCCDF(1);
+        if (engine->Load(std::move(setup.state), std::move(setup.generator), std::move(setup.analyzer),
+                         setup.offsetFrequency, error))
+            engine->CalculateCCDF(1);
     }
     return 0;
 }

@@ -42,7 +42,7 @@ TEST_F(AutoAnalyzer, AttenuationWithABandAddsLevelAndCrestFactor) {
     AddBareBand(5e6, 6e6, -60);
     manager.ApplyAutoAnalyzerSettings();
     // Crest factor of the one set, computed here from its samples.
-    const auto w = manager.SynthesizeSignal(0, false);
+    const auto w = Signal(0, false);
     double sum = 0, peak = 0;
     for (uint32_t k = 0; k < w->Length(); ++k) {
         const double p = w->GetI(k) * w->GetI(k) + w->GetQ(k) * w->GetQ(k);
@@ -55,8 +55,10 @@ TEST_F(AutoAnalyzer, AttenuationWithABandAddsLevelAndCrestFactor) {
 
 TEST_F(AutoAnalyzer, ManualModeKeepsTheUsersValuesUntilSwitchedBack) {
     manager.SetAnalyzerAutoMode(false);
-    manager.Analyzer().span = 5000;
-    manager.Analyzer().attenuation = 42;
+    AnalyzerSettings own = manager.Analyzer();
+    own.span = 5000;
+    own.attenuation = 42;
+    manager.SetAnalyzerSettings(own);
     manager.SetToneSpacing(2e6);
     manager.SetPower(-20);
     EXPECT_DOUBLE_EQ(manager.Analyzer().span, 5000);

@@ -9,6 +9,7 @@
 #include "io_manager.h"
 #include "model_fixture.h"
 #include "orvisa_sim.h"
+#include "skarrow.h"
 
 namespace orvane::testing {
 namespace {
@@ -19,22 +20,23 @@ protected:
         ModelTest::SetUp();
         ::setenv("ORVISA_SIMULATION", "1", 1);
         ASSERT_EQ(orvisa_sim_reset(), 0);
-        ASSERT_TRUE(generator.Connect(IOConfigGPIB(0, 19, 0)));
+        ASSERT_TRUE(generator.Connect(IOConfigGPIB(0, 19, 0))) << generator.LastError();
     }
     void TearDown() override {
         generator.Disconnect();
         IOManager::Instance().Shutdown();
     }
+    Skarrow generator;
 };
 
 TEST_F(BenchDownload, StoredSamplesMatchTheSynthesisedSegments) {
     manager.SetSetCount(2);
     manager.SetSwitchBlocks(150);
-    manager.ComputeScaleFactor();
+    ComputeScaleFactor(manager);
     for (size_t set = 0; set < 2; ++set) {
         for (bool isSwitch : {false, true}) {
-            auto w = isSwitch ? manager.SynthesizeSwitch(set, true) : manager.SynthesizeSignal(set, true);
-            generator.DownloadWaveform(*w);
+            auto w = isSwitch ? Switch(set, true) : Signal(set, true);
+            ASSERT_TRUE(generator.DownloadWaveform(*w)) << generator.LastError();
             std::vector<int16_t> iq(size_t{w->Length()} * 2);
             ASSERT_EQ(orvisa_sim_segment(w->Name().c_str(), iq.data(), static_cast<int>(w->Length())),
                       static_cast<int>(w->Length()))

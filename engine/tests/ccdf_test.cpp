@@ -1,12 +1,16 @@
 #include <cmath>
 
 #include "model_fixture.h"
+#include "ccdf_curve.h"
 #include "phase.h"
 
 namespace orvane::testing {
 namespace {
 
-using CCDF = ModelTest;
+class CCDF : public ModelTest {
+protected:
+    CCDFCurve curve;
+};
 
 Waveform FromPowers(std::initializer_list<double> powers) {
     Waveform w(static_cast<uint32_t>(powers.size()), "w");
@@ -53,25 +57,25 @@ TEST_F(CCDF, TwoEqualTonesFollowTheirClosedForm) {
     // Two equal tones: p(t) = 2A^2 (1 + cos wt), so P(p >= x dB above mean) =
     // acos(10^(x/10) - 1) / pi.
     manager.SetToneCount(2);
-    manager.CalculateCCDF(1);
+    ASSERT_TRUE(CalculateCCDF(manager, 1, curve));
     for (uint32_t j : {0u, 10u, 20u, 29u}) {
         const double x = j * 0.1;
         const double expected = std::acos(std::pow(10.0, x / 10) - 1) / kPi;
-        EXPECT_NEAR(manager.CCDF().Point(j), expected, 2e-3) << x << " dB";
+        EXPECT_NEAR(curve.Point(j), expected, 2e-3) << x << " dB";
     }
-    EXPECT_EQ(manager.CCDF().Point(31), 0.0);  // the peak is 3.01 dB
+    EXPECT_EQ(curve.Point(31), 0.0);  // the peak is 3.01 dB
 }
 
 TEST_F(CCDF, ManyRandomTonesLookGaussian) {
     // Power of a complex Gaussian is exponential: P(p >= x dB) = exp(-10^(x/10)).
     manager.SetToneSpacing(10e3);
     manager.SetToneCount(1024);
-    manager.CalculateCCDF(1);
+    ASSERT_TRUE(CalculateCCDF(manager, 1, curve));
     for (uint32_t j : {0u, 30u, 60u}) {
         const double expected = std::exp(-std::pow(10.0, j * 0.01));
-        EXPECT_NEAR(manager.CCDF().Point(j), expected, 0.03) << j * 0.1 << " dB";
+        EXPECT_NEAR(curve.Point(j), expected, 0.03) << j * 0.1 << " dB";
     }
-    EXPECT_LT(manager.CCDF().Point(120), 1e-3);
+    EXPECT_LT(curve.Point(120), 1e-3);
 }
 
 TEST_F(CCDF, WorkingWaveformHoldsAbout16384Samples) {
@@ -83,10 +87,10 @@ TEST_F(CCDF, WorkingWaveformHoldsAbout16384Samples) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.sets << " sets, set " << c.set);
         manager.SetSetCount(c.sets);
-        manager.CalculateCCDF(c.set);
+        ASSERT_TRUE(CalculateCCDF(manager, c.set, curve));
         // Every point is a whole number of samples out of the working length.
         for (uint32_t j = 0; j < 151; j += 5) {
-            const double count = manager.CCDF().Point(j) * c.length;
+            const double count = curve.Point(j) * c.length;
             EXPECT_NEAR(count, std::round(count), 1e-6) << j;
         }
         EXPECT_EQ(manager.FftSize(), 200u);  // restored afterwards
@@ -95,22 +99,22 @@ TEST_F(CCDF, WorkingWaveformHoldsAbout16384Samples) {
 }
 
 TEST_F(CCDF, CancelingTonesDoNotChangeTheCurve) {
-    manager.CalculateCCDF(1);
+    ASSERT_TRUE(CalculateCCDF(manager, 1, curve));
     std::vector<double> before;
-    for (uint32_t j = 0; j < 151; ++j) before.push_back(manager.CCDF().Point(j));
+    for (uint32_t j = 0; j < 151; ++j) before.push_back(curve.Point(j));
     Band& band = AddBareBand(0, 10e6, -60);
     AddProduct(band, 10, 0, 0);
     AddProduct(band, 12, 0, 0);
-    manager.CalculateCCDF(1);
-    for (uint32_t j = 0; j < 151; ++j) EXPECT_EQ(manager.CCDF().Point(j), before[j]) << j;
+    ASSERT_TRUE(CalculateCCDF(manager, 1, curve));
+    for (uint32_t j = 0; j < 151; ++j) EXPECT_EQ(curve.Point(j), before[j]) << j;
 }
 
 TEST_F(CCDF, InvalidSetLeavesTheCurve) {
-    manager.CalculateCCDF(1);
-    const double p0 = manager.CCDF().Point(0);
+    ASSERT_TRUE(CalculateCCDF(manager, 1, curve));
+    const double p0 = curve.Point(0);
     for (int16_t set : {0, 2, -2, 32767}) {
-        manager.CalculateCCDF(set);
-        EXPECT_EQ(manager.CCDF().Point(0), p0);
+        EXPECT_FALSE(CalculateCCDF(manager, set, curve));
+        EXPECT_EQ(curve.Point(0), p0);
     }
 }
 

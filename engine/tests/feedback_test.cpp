@@ -28,7 +28,8 @@ void Record(ZefEvent e) {
         case ZefEventLevel: s.index = e.data.index; break;
         case ZefEventStep: s.text = e.data.text; break;
         case ZefEventIteration:
-        case ZefEventPhaseSet: s.number = e.data.number; break;
+        case ZefEventPhaseSet:
+        case ZefEventComplete: s.number = e.data.number; break;
         default: break;
     }
     g_seen.push_back(s);
@@ -44,7 +45,7 @@ TEST(DLLFeedback, EachReportBecomesOneEvent) {
     f.UpdateStep("Probe 1");
     f.UpdateIteration(3);
     f.UpdatePhaseSet(2);
-    f.Complete();
+    f.Complete(Outcome::kCancelled);
     f.ThreadEnd();
     ASSERT_EQ(g_seen.size(), 7u);  // thread start and end send nothing
     EXPECT_EQ(g_seen[0].type, 0);
@@ -62,11 +63,12 @@ TEST(DLLFeedback, EachReportBecomesOneEvent) {
     EXPECT_EQ(g_seen[5].type, 5);
     EXPECT_EQ(g_seen[5].number, 2);
     EXPECT_EQ(g_seen[6].type, 6);
+    EXPECT_EQ(g_seen[6].number, ZefCancelled);  // how the operation ended
 }
 
 TEST(DLLFeedback, NullCallbackIsIgnored) {
     DLLFeedback f(nullptr);
-    f.Complete();
+    f.Complete(Outcome::kFinished);
     f.UpdateStep("Measure");
 }
 

@@ -20,6 +20,7 @@ public:
         std::vector<std::string> trace;
         std::vector<double> levels;  // measured level per "L", flatness per "F"
         std::function<void(const std::string&)> hook;
+        Outcome outcome = Outcome::kFinished;
 
         std::vector<std::string> Trace() {
             std::lock_guard<std::mutex> lock(mutex);
@@ -35,7 +36,13 @@ public:
     void UpdateStep(const char* text) override { Add(std::string("S:") + text); }
     void UpdateIteration(uint16_t n) override { Add("I:" + std::to_string(n)); }
     void UpdatePhaseSet(uint16_t n) override { Add("P:" + std::to_string(n)); }
-    void Complete() override { Add("C"); }
+    void Complete(Outcome outcome) override {
+        {
+            std::lock_guard<std::mutex> lock(log_->mutex);
+            log_->outcome = outcome;
+        }
+        Add("C");
+    }
     void ThreadStart() override {}
     void ThreadEnd() override {}
 

@@ -16,6 +16,14 @@
 
 namespace {
 
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l)) lines.push_back(l);
+    return lines;
+}
+
 std::string ReadAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -116,27 +124,62 @@ TEST_F(SetupFiles, RoundTripOfARichSetup) {
     EXPECT_EQ(sa->kind, ZefIOLAN);
     EXPECT_STREQ(sa->address.host, "analyzer.lab");
     ZefFreeIOConfig(sa);
-    // Saving again gives the same file: everything came back.
-    EXPECT_EQ(Snapshot(), saved);
+    // Saving again gives the same file: everything came back, but for the
+    // segment sizing, which follows from the spacing as the file rounded it.
+    auto before = Lines(saved), after = Lines(Snapshot());
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_EQ(after[15], "9.87656e+07");  // 80 x 1234570 Hz
+    EXPECT_EQ(after[16], "160");
+    before[15] = after[15];
+    before[16] = after[16];
+    EXPECT_EQ(after, before);
 }
 
-TEST_F(SetupFiles, CancelingTonesComeBackAtRest) {
+// Replaces every canceling tone record of a saved file with one correction.
+std::string WithCorrections(const std::string& text, const std::string& values) {
+    std::string out;
+    for (const std::string& line : Lines(text))
+        out += (std::count(line.begin(), line.end(), ' ') == 6 ? line.substr(0, line.find(' ')) + " " + values : line) +
+               "\n";
+    return out;
+}
+
+TEST_F(SetupFiles, CorrectionsComeBackWithTheSetup) {
     ZefAddBand(5e6, 9e6, -60);
     const std::string path = Path("corrected.zef");
     ASSERT_TRUE(ZefSaveFile(path.c_str()));
-    // Edit the saved corrections in: base power and measured level of every tone.
-    std::string text = ReadAll(path), out;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (std::count(line.begin(), line.end(), ' ') == 6) line = line.substr(0, line.find(' ')) + " -40 10 -71 -60 -35 20";
-        out += line + "\n";
-    }
-    std::ofstream(path) << out;
+    // Adjustment at rest, measured -71 dBc against -60, base -35 dB at 20 degrees.
+    const std::string corrected = WithCorrections(ReadAll(path), "-1000 0 -71 -60 -35 20");
+    std::ofstream(path) << corrected;
+    ZefNewFile();
+    ASSERT_TRUE(ZefLoadFile(path.c_str())) << ZefGetLastError();
+    const std::string reloaded = Snapshot();
+    EXPECT_EQ(reloaded.find(" -200 "), std::string::npos);  // no tone came back unmeasured
+    EXPECT_NE(reloaded.find("10 -1000 0 -71 -60 -35 20\n"), std::string::npos);
+    EXPECT_NE(reloaded.find("18 -1000 0 -71 -60 -35 20\n"), std::string::npos);
+    // Saving what was loaded gives the file back.
+    EXPECT_EQ(reloaded, ReadAll(path));
+
+    // An edit that moves the products still resets the corrections.
+    ZefSetSpacing(2e6);
+    EXPECT_EQ(Snapshot().find(" -35 20"), std::string::npos);
+}
+
+TEST_F(SetupFiles, PositionsTheFileLacksGetFreshTonesAndStrayOnesAreDropped) {
+    ZefAddBand(5e6, 9e6, -60);  // products 10 .. 18
+    const std::string path = Path("partial.zef");
+    ASSERT_TRUE(ZefSaveFile(path.c_str()));
+    std::string text = WithCorrections(ReadAll(path), "-1000 0 -71 -60 -35 20");
+    // Product 10 becomes 40, a position the band does not have.
+    const size_t at = text.find("\n10 -1000");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 3, "\n40");
+    std::ofstream(path) << text;
     ASSERT_TRUE(ZefLoadFile(path.c_str()));
     const std::string reloaded = Snapshot();
-    EXPECT_EQ(reloaded.find("-40 10 -71"), std::string::npos);
-    EXPECT_NE(reloaded.find(" -1000 0 -200 -60 -1000 0\n"), std::string::npos);
+    EXPECT_NE(reloaded.find("\n10 -1000 0 -200 -60 -1000 0\n"), std::string::npos);  // fresh, at rest
+    EXPECT_EQ(reloaded.find("\n40 "), std::string::npos);
+    EXPECT_NE(reloaded.find("\n12 -1000 0 -71 -60 -35 20\n"), std::string::npos);
 }
 
 TEST_F(SetupFiles, HandWrittenFileFromTheLayout) {
@@ -210,7 +253,15 @@ TEST_F(SetupFiles, MalformedFilesLeaveTheEngineUnchanged) {
         {"connection kind 4", with(kindLine, "4")},
         {"connection kind 1 (serial)", with(kindLine, "1")},
         {"waveform name that is a number", with(18, "1234")},
-        {"segment length 0", with(16, "0")},
+        {"phase sets 0", with(3, "0")},
+        {"tone index not on the comb", with(20, "-5 0 0 1 0")},
+        {"a LAN host with a control character", [&] {
+             auto v = lines;
+             v[kindLine] = "3";
+             v[kindLine + 2] = "lab\x01gen";
+             return joined(v);
+         }()},
+        {"a word without end", with(4, std::string(100000, '7'))},
         {"not a number", with(4, "nan")},
     };
     const std::string path = Path("bad.zef");

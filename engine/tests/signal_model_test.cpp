@@ -295,7 +295,7 @@ TEST_F(SignalModel, ClampToLimitsBringsPowerAndSpacingIntoRange) {
 }
 
 TEST_F(SignalModel, EngineConstructionDefaultsBeforeANewFile) {
-    SignalManager fresh(limits);
+    SignalManager fresh;
     EXPECT_EQ(fresh.ToneCount(), 5u);
     EXPECT_EQ(fresh.PhaseSet(0), nullptr);
     EXPECT_DOUBLE_EQ(fresh.Frequency(), 1e9);
@@ -306,7 +306,7 @@ TEST_F(SignalModel, EngineConstructionDefaultsBeforeANewFile) {
     EXPECT_FALSE(fresh.GetToneEnable(0));
     EXPECT_EQ(fresh.ReferenceTone(), nullptr);
     fresh.SetTonePower(0, -3);
-    fresh.ComputeScaleFactor();
+    ComputeScaleFactor(fresh);
     EXPECT_DOUBLE_EQ(fresh.ScaleFactor(), 1.0);
 }
 
@@ -346,7 +346,7 @@ TEST_F(SignalModel, SettersThatChangeSamplesMarkTheScaleStale) {
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
-        manager.ComputeScaleFactor();
+        ComputeScaleFactor(manager);
         ASSERT_NE(manager.ScaleFactor(), 1.0);
         s.apply(manager);
         EXPECT_EQ(manager.ScaleFactor(), 1.0);

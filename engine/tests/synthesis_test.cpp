@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "ccdf_curve.h"
 #include "model_fixture.h"
 #include "phase.h"
 
@@ -53,7 +54,7 @@ std::vector<Line> ExpectedLines(const SignalManager& m, size_t set, bool withCan
 
 // Direct sum of the lines, independent of FFTW: x[n] = sum X[k] e^(+j 2 pi k n / N).
 void ExpectMatchesDirectSum(const SignalManager& m, size_t set, bool withCanceling) {
-    const auto w = m.SynthesizeSignal(set, withCanceling);
+    const auto w = Synthesizer(m).SynthesizeSignal(set, withCanceling);
     const auto lines = ExpectedLines(m, set, withCanceling);
     const double n = m.FftSize();
     ASSERT_EQ(w->Length(), m.FftSize());
@@ -91,7 +92,7 @@ TEST_F(Synthesis, TonesSitOnTheirBins) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.spacing);
         manager.SetToneSpacing(c.spacing);
-        const auto mags = BinMagnitudes(*manager.SynthesizeSignal(0, true));
+        const auto mags = BinMagnitudes(*Signal(0, true));
         const int64_t n = manager.FftSize();
         std::vector<bool> expected(n, false);
         for (int64_t b : c.bins) expected[b] = expected[n - b] = true;
@@ -131,7 +132,7 @@ TEST_F(Synthesis, SignalSegmentEqualsTheDirectSumOfItsTones) {
         manager.NewFile();
         c.setup(manager);
         ExpectMatchesDirectSum(manager, manager.SetCount() - 1, true);
-        manager.ComputeScaleFactor();
+        ComputeScaleFactor(manager);
         ExpectMatchesDirectSum(manager, 0, false);
     }
 }
@@ -143,8 +144,8 @@ TEST_F(Synthesis, CancelingToneReplacesTheLineOnItsBin) {
     AddProduct(band, 10, -40, 90);  // on an empty bin
     ExpectMatchesDirectSum(manager, 1, true);
 
-    const auto with = BinMagnitudes(*manager.SynthesizeSignal(0, true));
-    const auto without = BinMagnitudes(*manager.SynthesizeSignal(0, false));
+    const auto with = BinMagnitudes(*Signal(0, true));
+    const auto without = BinMagnitudes(*Signal(0, false));
     EXPECT_NEAR(with[2], LiftedAmplitude(-30, 1e6, manager.SampleRate()), 1e-9);
     EXPECT_NEAR(without[2], LiftedAmplitude(0, 1e6, manager.SampleRate()), 1e-9);
     EXPECT_NEAR(with[10], LiftedAmplitude(-40, 5e6, manager.SampleRate()), 1e-9);
@@ -156,24 +157,25 @@ TEST_F(Synthesis, BinsOutsideTheSegmentAreLeftOut) {
     // write out of bounds.
     manager.SetToneSpacing(40e6);
     manager.SetToneCount(64);
-    const auto w = manager.SynthesizeSignal(0, true);
+    const auto w = Signal(0, true);
     EXPECT_EQ(w->Length(), manager.FftSize());
     EXPECT_GT(w->PeakComponent(), 0.0);
-    manager.ComputeScaleFactor();
-    manager.CalculateCCDF(1);
+    ComputeScaleFactor(manager);
+    CCDFCurve curve;
+    EXPECT_TRUE(CalculateCCDF(manager, 1, curve));
 }
 
 TEST_F(Synthesis, MarkersCoverTheConfiguredWindow) {
     manager.SetMarkerLength(10);
     manager.SetMarkerStart(0);
-    auto w = manager.SynthesizeSignal(0, false);
+    auto w = Signal(0, false);
     for (uint32_t k = 0; k < w->Length(); ++k) {
         EXPECT_EQ(w->GetMarker(k, 1), k < 10) << k;
         EXPECT_EQ(w->GetMarker(k, 2), k < 10) << k;
         EXPECT_EQ(w->Markers()[k] & ~3, 0);
     }
     manager.SetMarkerLength(1000);  // clamped to N
-    w = manager.SynthesizeSignal(0, false);
+    w = Signal(0, false);
     EXPECT_TRUE(w->GetMarker(w->Length() - 1, 1));
 }
 
@@ -183,9 +185,9 @@ TEST_F(Synthesis, SwitchSegmentGlidesFromOneSetIntoTheNext) {
     for (size_t p = 0; p < 3; ++p) {
         SCOPED_TRACE(p);
         const size_t q = (p + 1) % 3;  // the last set leads back to the first
-        const auto sp = manager.SynthesizeSignal(p, true);
-        const auto sq = manager.SynthesizeSignal(q, true);
-        const auto w = manager.SynthesizeSwitch(p, true);
+        const auto sp = Signal(p, true);
+        const auto sq = Signal(q, true);
+        const auto w = Switch(p, true);
         ASSERT_EQ(w->Length(), 2000u);
         const uint32_t n = sp->Length(), t = w->Length();
         // The first switch sample continues set p's periodic segment, and the sample
@@ -206,7 +208,7 @@ TEST_F(Synthesis, SwitchOfOneToneFollowsItsClosedForm) {
     manager.SetTonePhase(0, 0, 0);
     manager.SetTonePhase(0, 1, 0);
     manager.SetSwitchBlocks(50);
-    const auto w = manager.SynthesizeSwitch(0, false);
+    const auto w = Switch(0, false);
     ASSERT_EQ(w->Length(), 100u);
     for (uint32_t i = 0; i < w->Length(); ++i) {
         // Index 0 (carrier): g = 0, u = T, pb = -2 pi fmod(T, T) / T = 0.
@@ -217,49 +219,49 @@ TEST_F(Synthesis, SwitchOfOneToneFollowsItsClosedForm) {
 
 TEST_F(Synthesis, SwitchLengthAndPrepend) {
     manager.SetSetCount(2);
-    auto w = manager.SynthesizeSwitch(0, true);
+    auto w = Switch(0, true);
     EXPECT_EQ(w->Length(), 2000u);
-    w->Prepend(*manager.SynthesizeSignal(0, true));
+    w->Prepend(*Signal(0, true));
     EXPECT_EQ(w->Length(), 2200u);
     EXPECT_TRUE(w->GetMarker(0, 1));      // the prepended signal's markers
     EXPECT_FALSE(w->GetMarker(200, 1));   // the transition carries none
 
     manager.SetSwitchBlocks(UINT32_MAX);  // never more than the generator holds
-    EXPECT_EQ(manager.SynthesizeSwitch(0, false)->Length(), 524288u);
+    EXPECT_EQ(Switch(0, false)->Length(), 524288u);
 }
 
 TEST_F(Synthesis, ScaleFactorBringsTheLargestComponentOfAnySegmentToPointEight) {
     for (uint16_t sets : {1, 3}) {
         SCOPED_TRACE(sets);
         manager.SetSetCount(sets);
-        manager.ComputeScaleFactor();
+        ComputeScaleFactor(manager);
         double peak = 0;
         for (size_t p = 0; p < sets; ++p) {
-            peak = std::max(peak, manager.SynthesizeSignal(p, true)->PeakComponent());
-            if (sets > 1) peak = std::max(peak, manager.SynthesizeSwitch(p, true)->PeakComponent());
+            peak = std::max(peak, Signal(p, true)->PeakComponent());
+            if (sets > 1) peak = std::max(peak, Switch(p, true)->PeakComponent());
         }
         EXPECT_NEAR(peak, 0.8, 1e-12);
         const double factor = manager.ScaleFactor();
-        manager.ComputeScaleFactor();  // cached until a change
+        ComputeScaleFactor(manager);  // cached until a change
         EXPECT_EQ(manager.ScaleFactor(), factor);
     }
 }
 
 TEST_F(Synthesis, AllZeroWaveformKeepsTheScaleFactor) {
     manager.SetToneEnable(0, 7, false);
-    manager.ComputeScaleFactor();
+    ComputeScaleFactor(manager);
     EXPECT_EQ(manager.ScaleFactor(), 1.0);
-    EXPECT_EQ(manager.SynthesizeSignal(0, true)->PeakComponent(), 0.0);
+    EXPECT_EQ(Signal(0, true)->PeakComponent(), 0.0);
 }
 
 TEST_F(Synthesis, SegmentNames) {
     EXPECT_EQ(manager.SegmentName(0, false), "Multitone_Signal");
-    EXPECT_EQ(manager.SynthesizeSignal(0, false)->Name(), "Multitone_Signal");
+    EXPECT_EQ(Signal(0, false)->Name(), "Multitone_Signal");
     manager.SetSetCount(3);
     EXPECT_EQ(manager.SegmentName(0, false), "Multitone_Signal000");
     EXPECT_EQ(manager.SegmentName(0, true), "Multitone_Switch000");
     EXPECT_EQ(manager.SegmentName(2, true), "Multitone_Switch002");
-    EXPECT_EQ(manager.SynthesizeSwitch(2, false)->Name(), "Multitone_Switch002");
+    EXPECT_EQ(Switch(2, false)->Name(), "Multitone_Switch002");
     manager.SetWaveformName("Test");
     EXPECT_EQ(manager.SegmentName(12, false), "Test_Signal012");
     EXPECT_EQ(manager.SequenceName(), "Test_Sequence");

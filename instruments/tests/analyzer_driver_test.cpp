@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "bench_fixture.h"
+#include "scpi_format.h"
 #include "scpi_sa.h"
 
 namespace orvane::testing {
@@ -45,23 +46,23 @@ TEST_F(AnalyzerDriver, ModelsAndTheirRange) {
 
 TEST_F(AnalyzerDriver, SetUpCommandsAsExactTexts) {
     ASSERT_TRUE(Connect());
-    sa.Reset(false);
-    sa.SetAttenuation(7);
-    sa.SetReferenceLevel(-3);
-    sa.SetSingleSweep(true);
-    sa.SetDetector(1);
-    sa.SetTrigger(0);
-    sa.SetAutoAlign(false);
-    sa.SetSpan(100);
-    sa.SetRBW(100);
-    sa.SetVBW(30);
-    sa.SetAverages(0);
-    sa.SetAverages(16);
-    sa.SetSweepType(0);
-    sa.SetSweepType(2);
-    sa.SetSweepType(5);
-    sa.SetSweepTime(0.25);
-    sa.SetCenter(2000500000.5);
+    EXPECT_TRUE(sa.Reset(false));
+    EXPECT_TRUE(sa.SetAttenuation(7));
+    EXPECT_TRUE(sa.SetReferenceLevel(-3));
+    EXPECT_TRUE(sa.SetSingleSweep(true));
+    EXPECT_TRUE(sa.SetDetector(1));
+    EXPECT_TRUE(sa.SetTrigger(0));
+    EXPECT_TRUE(sa.SetAutoAlign(false));
+    EXPECT_TRUE(sa.SetSpan(100));
+    EXPECT_TRUE(sa.SetRBW(100));
+    EXPECT_TRUE(sa.SetVBW(30));
+    EXPECT_TRUE(sa.SetAverages(0));
+    EXPECT_TRUE(sa.SetAverages(16));
+    EXPECT_TRUE(sa.SetSweepType(0));
+    EXPECT_TRUE(sa.SetSweepType(2));
+    EXPECT_TRUE(sa.SetSweepType(5));
+    EXPECT_TRUE(sa.SetSweepTime(0.25));
+    EXPECT_TRUE(sa.SetCenter(2000500000.5));
     EXPECT_EQ(Log(kAnalyzerResource),
               (Strings{"*RST", "*IDN?", ":SENSe:POWer:RF:ATTenuation 7",
                        ":DISPlay:WINDow:TRACe:Y:SCALe:RLEVel -3.000000", ":INITiate:CONTinuous OFF",
@@ -89,19 +90,19 @@ TEST_F(AnalyzerDriver, DetectorTriggerAndMarkerChoices) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
         orvisa_sim_clear_log(kAnalyzerResource);
-        sa.SetDetector(c.kind);
-        sa.SetTrigger(c.kind);
+        EXPECT_TRUE(sa.SetDetector(c.kind));
+        EXPECT_TRUE(sa.SetTrigger(c.kind));
         EXPECT_EQ(Log(kAnalyzerResource), (Strings{std::string(":SENSe:DETector:FUNCtion ") + c.detector,
                                                    std::string(":TRIGger:SOURce ") + c.trigger}));
     }
     orvisa_sim_clear_log(kAnalyzerResource);
-    sa.SetMarkerEnabled(true);
-    sa.SetMarkerEnabled(false);
-    sa.SetMarkerDelta();
-    sa.SetMarkerNormal();
-    sa.SetDisplay(false);
-    sa.SetDisplay(true);
-    sa.SetSingleSweep(false);
+    EXPECT_TRUE(sa.SetMarkerEnabled(true));
+    EXPECT_TRUE(sa.SetMarkerEnabled(false));
+    EXPECT_TRUE(sa.SetMarkerDelta());
+    EXPECT_TRUE(sa.SetMarkerNormal());
+    EXPECT_TRUE(sa.SetDisplay(false));
+    EXPECT_TRUE(sa.SetDisplay(true));
+    EXPECT_TRUE(sa.SetSingleSweep(false));
     EXPECT_EQ(Log(kAnalyzerResource),
               (Strings{":CALCulate:MARKer1:MODE POSition", "CALCulate:MARKer:AOFF",
                        ":CALCulate:MARKer1:MODE DELTa", ":CALCulate:MARKer1:MODE POSition",
@@ -110,12 +111,12 @@ TEST_F(AnalyzerDriver, DetectorTriggerAndMarkerChoices) {
 
 TEST_F(AnalyzerDriver, SaveAndRestoreTheUsersState) {
     ASSERT_TRUE(Connect());
-    sa.SetCenter(1.5e9);
-    sa.SaveState();
-    sa.SaveState();  // the file exists now: deleted before storing again
-    sa.Reset(true);
+    EXPECT_TRUE(sa.SetCenter(1.5e9));
+    EXPECT_TRUE(sa.SaveState());
+    EXPECT_TRUE(sa.SaveState());  // the file exists now: deleted before storing again
+    EXPECT_TRUE(sa.Reset(true));
     EXPECT_EQ(State("analyzer.display"), "OFF");
-    sa.RestoreState();
+    EXPECT_TRUE(sa.RestoreState());
     EXPECT_EQ(Log(kAnalyzerResource),
               (Strings{":SENSe:FREQuency:CENTer 1500000000.000000", ":MMEMory:CATalog? \"C:\\\"",
                        ":MMEMory:STORe:STATe 1,\"C:\\QARNIX.STA\"", ":MMEMory:CATalog? \"C:\\\"",
@@ -130,24 +131,49 @@ TEST_F(AnalyzerDriver, SaveAndRestoreTheUsersState) {
 
 TEST_F(AnalyzerDriver, SweepAndReadTheMarker) {
     ASSERT_TRUE(Connect());
-    sa.SetSpan(1000);
-    sa.SetRBW(100);
-    sa.SetCenter(1e9);
-    sa.SweepAndWait();
-    sa.SetMarkerX(1e9);
+    EXPECT_TRUE(sa.SetSpan(1000));
+    EXPECT_TRUE(sa.SetRBW(100));
+    EXPECT_TRUE(sa.SetCenter(1e9));
+    EXPECT_TRUE(sa.SweepAndWait());
+    EXPECT_TRUE(sa.SetMarkerX(1e9));
     // Nothing plays: the noise in 100 Hz, -155 dBm/Hz + 10 dB attenuation.
-    EXPECT_NEAR(sa.GetMarkerY(), -125.0, 0.5);
+    double level = 0;
+    ASSERT_TRUE(sa.GetMarkerY(level)) << sa.LastError();
+    EXPECT_NEAR(level, -125.0, 0.5);
     EXPECT_EQ(State("analyzer.sweeps"), "1");
     EXPECT_EQ(Log(kAnalyzerResource).back(), "CALCulate:MARKer1:Y?");
 
     ASSERT_EQ(orvisa_sim_configure("analyzer.fault.garbage", "CALCulate:MARKer1:Y?"), 0);
-    EXPECT_EQ(sa.GetMarkerY(), 0.0);  // not a number
+    EXPECT_FALSE(sa.GetMarkerY(level));  // not a number
+    EXPECT_NE(sa.LastError().find("is not a number"), std::string::npos) << sa.LastError();
 }
 
-TEST_F(AnalyzerDriver, DisconnectedDriverSendsNothing) {
-    sa.SweepAndWait();
-    sa.SaveState();
-    EXPECT_EQ(sa.GetMarkerY(), 0.0);
+TEST(MarkerReplies, OnlyAWholeNumberIsALevel) {
+    struct Case {
+        const char* reply;
+        bool number;
+        double value;
+    } cases[] = {
+        {"-62.35", true, -62.35},    {"+1.2E+01", true, 12.0}, {" -7.5\r", true, -7.5}, {"0", true, 0.0},
+        {"", false, 0},             {"garbage", false, 0},    {"-62.35dB", false, 0},  {"1,2", false, 0},
+        {"nan", false, 0},          {"inf", false, 0},        {"+", false, 0},         {"--1", false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply);
+        double v = 99;
+        EXPECT_EQ(ParseScpiNumber(c.reply, v), c.number);
+        if (c.number) {
+            EXPECT_DOUBLE_EQ(v, c.value);
+        }
+    }
+}
+
+TEST_F(AnalyzerDriver, DisconnectedDriverSendsNothingAndSaysSo) {
+    EXPECT_FALSE(sa.SweepAndWait());
+    EXPECT_FALSE(sa.SaveState());
+    double level = 0;
+    EXPECT_FALSE(sa.GetMarkerY(level));
+    EXPECT_EQ(sa.LastError(), "not connected");
     EXPECT_TRUE(Log(kAnalyzerResource).empty());
 }
 

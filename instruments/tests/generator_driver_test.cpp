@@ -107,16 +107,16 @@ TEST_F(GeneratorDriver, RevisionFallbackWithFewFields) {
 
 TEST_F(GeneratorDriver, SettingsAsExactCommands) {
     ASSERT_TRUE(Connect());
-    sg.SetFrequency(2e9);
-    sg.SetPower(-7.25);
-    sg.SetSampleRate(99e6);
-    sg.SetRmsScaling(100);
-    sg.SetOutput(true);
-    sg.SetArb(false);
-    sg.SetAlc(true);
-    sg.SetAlc(false);
-    sg.AlcSearch();
-    sg.SelectWaveform("X");
+    EXPECT_TRUE(sg.SetFrequency(2e9));
+    EXPECT_TRUE(sg.SetPower(-7.25));
+    EXPECT_TRUE(sg.SetSampleRate(99e6));
+    EXPECT_TRUE(sg.SetRmsScaling(100));
+    EXPECT_TRUE(sg.SetOutput(true));
+    EXPECT_TRUE(sg.SetArb(false));
+    EXPECT_TRUE(sg.SetAlc(true));
+    EXPECT_TRUE(sg.SetAlc(false));
+    EXPECT_TRUE(sg.AlcSearch());
+    EXPECT_TRUE(sg.SelectWaveform("X"));
     EXPECT_EQ(Log(kGeneratorResource),
               (Strings{":SOURce:FREQuency:FIXed 2e+09", ":SOURce:POWer:LEVel:IMMediate:AMPLitude -7.25",
                        ":SOURce:RADio:ARB:CLOCk:SRATe 9.9e+07", ":SOURce:RADio:ARB:RSCaling 100",
@@ -129,13 +129,14 @@ TEST_F(GeneratorDriver, SettingsAsExactCommands) {
     EXPECT_EQ(State("generator.output"), "ON");
 }
 
-TEST_F(GeneratorDriver, DisconnectedDriverSendsNothing) {
-    sg.SetFrequency(1e9);
-    sg.SetArb(true);
-    sg.SelectWaveform("X");
-    sg.PlaySequence("S");
-    sg.DownloadWaveform(Waveform(10, "W"));
+TEST_F(GeneratorDriver, DisconnectedDriverSendsNothingAndSaysSo) {
+    EXPECT_FALSE(sg.SetFrequency(1e9));
+    EXPECT_FALSE(sg.SetArb(true));
+    EXPECT_FALSE(sg.SelectWaveform("X"));
+    EXPECT_FALSE(sg.PlaySequence("S"));
+    EXPECT_FALSE(sg.DownloadWaveform(Waveform(10, "W")));
     EXPECT_FALSE(sg.WaveformFits(Waveform(10, "W")));
+    EXPECT_EQ(sg.LastError(), "not connected");
     EXPECT_TRUE(Log(kGeneratorResource).empty());
 }
 
@@ -155,7 +156,7 @@ TEST_F(GeneratorDriver, BasebandFilterChoices) {
         Skarrow fresh;
         ASSERT_TRUE(fresh.Connect(generatorConfig));
         orvisa_sim_clear_log(kGeneratorResource);
-        fresh.SetBasebandFilter(c.bandwidth);
+        EXPECT_TRUE(fresh.SetBasebandFilter(c.bandwidth));
         EXPECT_EQ(Log(kGeneratorResource), Strings{c.command});
         EXPECT_EQ(State("generator.errors"), "");
         fresh.Disconnect();
@@ -207,7 +208,7 @@ void ExpectStored(const Waveform& w) {
 TEST_F(GeneratorDriver, DownloadSendsTheIqAndMarkerBlocks) {
     ASSERT_TRUE(Connect());
     const Waveform w = Ramp(250, "Multitone_Signal");
-    sg.DownloadWaveform(w);
+    EXPECT_TRUE(sg.DownloadWaveform(w));
     const Strings idn(3, "*IDN?");  // model test, its match, and the revision
     Strings expected = idn;
     expected.push_back(":MEMory:DATa:UNProtected \"WFM1:Multitone_Signal\", #41000");
@@ -222,7 +223,7 @@ TEST_F(GeneratorDriver, LongSegmentsAreStreamedAndArriveWhole) {
     ASSERT_TRUE(Connect());
     const uint32_t n = Skarrow::kStreamAbove + 300001;
     const Waveform w = Ramp(n, "Big");
-    sg.DownloadWaveform(w);
+    EXPECT_TRUE(sg.DownloadWaveform(w));
     const Strings log = Log(kGeneratorResource);
     ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[3], ":MEMory:DATa:UNProtected \"WFM1:Big\", " + Skarrow::BlockHeader(4ull * n));
@@ -234,7 +235,7 @@ TEST_F(GeneratorDriver, LongSegmentsAreStreamedAndArriveWhole) {
 TEST_F(GeneratorDriver, WaveformFitsCountsAFileOfTheSameNameAsFree) {
     UseBench("generator.memory_bytes = 4000\n");
     ASSERT_TRUE(sg.Connect(generatorConfig));
-    sg.DownloadWaveform(Waveform(200, "A"));  // 800 bytes used, 3200 free
+    EXPECT_TRUE(sg.DownloadWaveform(Waveform(200, "A")));  // 800 bytes used, 3200 free
     struct Case {
         uint32_t samples;
         const char* name;
@@ -250,14 +251,15 @@ TEST_F(GeneratorDriver, WaveformFitsCountsAFileOfTheSameNameAsFree) {
 TEST_F(GeneratorDriver, MalformedCatalogRepliesDoNotBreakTheCheck) {
     ASSERT_TRUE(Connect());
     ASSERT_EQ(orvisa_sim_configure("generator.fault.garbage", ":MMEMory:CATalog?"), 0);
-    sg.WaveformFits(Waveform(10, "A"));  // any answer, but no crash
+    EXPECT_FALSE(sg.WaveformFits(Waveform(10, "A")));  // no free count to compare with
+    EXPECT_NE(sg.LastError().find("unreadable memory catalog"), std::string::npos) << sg.LastError();
     ASSERT_EQ(orvisa_sim_configure("generator.fault.identity", ""), 0);
 }
 
 TEST_F(GeneratorDriver, SequenceTextAndPlay) {
     ASSERT_TRUE(Connect());
-    sg.DownloadWaveform(Waveform(100, "Multitone_Signal000"));
-    sg.DownloadWaveform(Waveform(300, "Multitone_Switch000"));
+    EXPECT_TRUE(sg.DownloadWaveform(Waveform(100, "Multitone_Signal000")));
+    EXPECT_TRUE(sg.DownloadWaveform(Waveform(300, "Multitone_Switch000")));
     orvisa_sim_clear_log(kGeneratorResource);
     sg.BeginSequence("Multitone_Sequence");
     sg.AddSequenceEntry("Multitone_Signal000", 1, true, true);
@@ -265,7 +267,7 @@ TEST_F(GeneratorDriver, SequenceTextAndPlay) {
               ":SOURce:RADio:ARB:SEQuence \"Multitone_Sequence\" ,\"WFM1:Multitone_Signal000\", 1,1,1");
     sg.AddSequenceEntry("Multitone_Signal000", 998, false, false);
     sg.AddSequenceEntry("Multitone_Switch000", 1, false, false);
-    sg.PlaySequence("Multitone_Sequence");
+    EXPECT_TRUE(sg.PlaySequence("Multitone_Sequence"));
     EXPECT_EQ(Log(kGeneratorResource),
               (Strings{":SOURce:RADio:ARB:SEQuence \"Multitone_Sequence\" ,\"WFM1:Multitone_Signal000\", 1,1,1"
                        " ,\"WFM1:Multitone_Signal000\", 998,0,0 ,\"WFM1:Multitone_Switch000\", 1,0,0",
@@ -309,8 +311,9 @@ TEST_F(BenchTest, SerialBlocksGoOutInChunksOfTheBaudRate) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.writes);
-        HardwareIO* s = IOManager::Instance().OpenSession(IOConfigRS232(1, c.baud, 0));
-        ASSERT_NE(s, nullptr) << IOManager::Instance().TakeLastError();
+        std::string why;
+        HardwareIO* s = IOManager::Instance().OpenSession(IOConfigRS232(1, c.baud, 0), why);
+        ASSERT_NE(s, nullptr) << why;
         orvisa_sim_clear_log("ASRL1::INSTR");
         const std::vector<uint8_t> block(c.bytes, 0x55);
         const auto start = std::chrono::steady_clock::now();

@@ -37,7 +37,6 @@ protected:
     void SetUp() override {
         ::unsetenv("ORVISA_SIMULATION");
         IcmpProbe::SetSender(std::make_unique<AnsweringSender>());
-        IOManager::Instance().TakeLastError();
     }
     void TearDown() override {
         IOManager::Instance().Shutdown();
@@ -45,14 +44,19 @@ protected:
         VisaLibrary::Instance().SetCandidates(VisaLibrary::DefaultCandidates());
     }
     IOConfigTCPIP Lan() const { return IOConfigTCPIP(0, peer.Address()); }
+    HardwareIO* Open(const IOConfig& config) {
+        why.clear();
+        return io.OpenSession(config, why);
+    }
 
     ScriptedPeer peer{Script};
     IOManager& io = IOManager::Instance();
+    std::string why;
 };
 
 TEST_F(IOManagerTest, LanSessionKeyResourceAndQuery) {
-    HardwareIO* s = io.OpenSession(Lan());
-    ASSERT_NE(s, nullptr) << io.TakeLastError();
+    HardwareIO* s = Open(Lan());
+    ASSERT_NE(s, nullptr) << why;
     EXPECT_EQ(s->SessionKey(), "0@" + peer.Address());
     EXPECT_EQ(static_cast<TCPIPIO*>(s)->Resource(), "TCPIP0::" + peer.Address() + "::INSTR");
     std::string reply;
@@ -62,8 +66,8 @@ TEST_F(IOManagerTest, LanSessionKeyResourceAndQuery) {
     EXPECT_EQ(reply, "1.25");  // the trailing newline removed
     ASSERT_TRUE(s->Query("TWO?", reply));
     EXPECT_EQ(reply, "x\n");  // only one of two
+    EXPECT_EQ(s->LastError(), "IO Success");
     io.Release(s);
-    EXPECT_EQ(io.TakeLastError(), "IO Success");
 }
 
 TEST_F(IOManagerTest, GpibKeysAndResources) {
@@ -76,8 +80,8 @@ TEST_F(IOManagerTest, GpibKeysAndResources) {
 }
 
 TEST_F(IOManagerTest, SharedSessionsAreCountedAndClosedByTheLastHolder) {
-    HardwareIO* a = io.OpenSession(Lan());
-    HardwareIO* b = io.OpenSession(Lan());
+    HardwareIO* a = Open(Lan());
+    HardwareIO* b = Open(Lan());
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a, b);
     const std::string key = a->SessionKey();
@@ -92,7 +96,7 @@ TEST_F(IOManagerTest, SharedSessionsAreCountedAndClosedByTheLastHolder) {
 }
 
 TEST_F(IOManagerTest, LongResponsesAreReadWhole) {
-    HardwareIO* s = io.OpenSession(Lan());
+    HardwareIO* s = Open(Lan());
     ASSERT_NE(s, nullptr);
     std::string reply;
     ASSERT_TRUE(s->Query("LONG? 200000", reply));
@@ -102,7 +106,7 @@ TEST_F(IOManagerTest, LongResponsesAreReadWhole) {
 }
 
 TEST_F(IOManagerTest, BlockWriteWithoutEnd) {
-    HardwareIO* s = io.OpenSession(Lan());
+    HardwareIO* s = Open(Lan());
     ASSERT_NE(s, nullptr);
     const std::string header = "DATA #14";
     const uint8_t block[4] = {0x99, 0x9A, 0x0A, 0x00};
@@ -120,28 +124,43 @@ TEST_F(IOManagerTest, BlockWriteWithoutEnd) {
 }
 
 TEST_F(IOManagerTest, PercentInACommandIsSentAsIs) {
-    HardwareIO* s = io.OpenSession(Lan());
+    HardwareIO* s = Open(Lan());
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(s->WriteLine("LABEL 100%s%n"));
     io.Release(s);
     EXPECT_EQ(peer.Log().back().bytes, "LABEL 100%s%n\n");
 }
 
-TEST_F(IOManagerTest, FailuresLeaveTheirTextAndTakeResetsIt) {
-    EXPECT_EQ(io.OpenSession(IOConfigGPIB(0, 19, 0)), nullptr);
-    const std::string text = io.TakeLastError();
-    EXPECT_NE(text.find("VI_ERROR_RSRC_NFOUND"), std::string::npos) << text;
-    EXPECT_NE(text.find("GPIB0::19::INSTR"), std::string::npos) << text;
-    EXPECT_EQ(io.TakeLastError(), "IO Success");
+TEST_F(IOManagerTest, AFailedOpenSaysWhy) {
+    EXPECT_EQ(Open(IOConfigGPIB(0, 19, 0)), nullptr);
+    EXPECT_NE(why.find("VI_ERROR_RSRC_NFOUND"), std::string::npos) << why;
+    EXPECT_NE(why.find("GPIB0::19::INSTR"), std::string::npos) << why;
+    std::string privateWhy;
+    EXPECT_EQ(IOManager::OpenPrivateSession(IOConfigGPIB(0, 19, 0), privateWhy), nullptr);
+    EXPECT_EQ(privateWhy, why);
+}
+
+TEST_F(IOManagerTest, APrivateSessionIsNeverShared) {
+    HardwareIO* shared = Open(Lan());
+    ASSERT_NE(shared, nullptr) << why;
+    auto own = IOManager::OpenPrivateSession(Lan(), why);
+    ASSERT_NE(own, nullptr) << why;
+    EXPECT_NE(own.get(), shared);
+    EXPECT_EQ(io.Holders(shared->SessionKey()), 1);
+    std::string a, b;
+    ASSERT_TRUE(own->Query("*IDN?", a));
+    ASSERT_TRUE(shared->Query("*IDN?", b));
+    EXPECT_EQ(a, b);
+    io.Release(shared);
 }
 
 TEST_F(IOManagerTest, SilentInstrumentTimesOutAfterTheDefault) {
-    HardwareIO* s = io.OpenSession(Lan());
+    HardwareIO* s = Open(Lan());
     ASSERT_NE(s, nullptr);
     std::string reply = "old";
     EXPECT_FALSE(s->Query("NOTHING?", reply));
     EXPECT_EQ(reply, "");
-    EXPECT_NE(io.TakeLastError().find("VI_ERROR_TMO"), std::string::npos);
+    EXPECT_NE(s->LastError().find("VI_ERROR_TMO"), std::string::npos) << s->LastError();
     EXPECT_TRUE(s->Query("*IDN?", reply));
     io.Release(s);
 }
@@ -151,8 +170,8 @@ TEST_F(IOManagerTest, ProbeRefusalFailsTheLanOpen) {
         bool Echo(uint32_t, uint32_t) override { return false; }
     };
     IcmpProbe::SetSender(std::make_unique<Silent>());
-    EXPECT_EQ(io.OpenSession(Lan()), nullptr);
-    EXPECT_EQ(io.TakeLastError(), "Instrument " + peer.Address() + " has no response");
+    EXPECT_EQ(Open(Lan()), nullptr);
+    EXPECT_EQ(why, "Instrument " + peer.Address() + " has no response");
 }
 
 TEST_F(IOManagerTest, FallsBackToAnotherLibraryWithTheSameEntryPoints) {
@@ -161,15 +180,15 @@ TEST_F(IOManagerTest, FallsBackToAnotherLibraryWithTheSameEntryPoints) {
     fs::create_directories(dir);
     fs::copy_file(ORVISA_LIBRARY, dir / "libvisa.so", fs::copy_options::overwrite_existing);
     VisaLibrary::Instance().SetCandidates({"liborvisa-missing.so", (dir / "libvisa.so").string()});
-    HardwareIO* s = io.OpenSession(Lan());
-    ASSERT_NE(s, nullptr) << io.TakeLastError();
+    HardwareIO* s = Open(Lan());
+    ASSERT_NE(s, nullptr) << why;
     std::string reply;
     EXPECT_TRUE(s->Query("*IDN?", reply));
     io.Release(s);
 
     VisaLibrary::Instance().SetCandidates({"liborvisa-missing.so", "libvisa-missing.so"});
-    EXPECT_EQ(io.OpenSession(Lan()), nullptr);
-    EXPECT_EQ(io.TakeLastError(), "fail loading both libvisa.so and liborvisa.so");
+    EXPECT_EQ(Open(Lan()), nullptr);
+    EXPECT_EQ(why, "fail loading both libvisa.so and liborvisa.so");
     fs::remove_all(dir);
 }
 

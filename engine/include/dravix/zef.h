@@ -48,7 +48,15 @@ enum ZefEventType {
     ZefEventStep = 3,         /* data.text: step text, valid only during the callback */
     ZefEventIteration = 4,    /* data.number: iteration, 0 at the start of each phase set */
     ZefEventPhaseSet = 5,     /* data.number: phase set, 1-based */
-    ZefEventComplete = 6      /* the operation has finished (also after a cancel) */
+    ZefEventComplete = 6      /* the operation has finished; data.number: enum ZefOutcome */
+};
+
+/* How an operation ended, carried by its ZefEventComplete event. */
+enum ZefOutcome {
+    ZefFinished = 0,  /* ran to its end */
+    ZefCancelled = 1, /* stopped by ZefCancel */
+    ZefFailed = 2     /* refused by the validation, or an instrument or the engine failed
+                         (the failure's text came as a ZefEventStep) */
 };
 
 /* One progress record, passed by value. The product index counts half tone
@@ -81,7 +89,10 @@ typedef struct ZefIOConfig {
     } address;
 } ZefIOConfig;
 
-/* Lifecycle */
+/* Lifecycle. Every function is safe to call from any thread at any moment, also
+ * while an operation runs and from inside a progress callback. ZefClose cancels a
+ * running operation and waits for it, except when called from inside its own
+ * callback: the engine is then freed when the operation has ended. */
 ZEF_API void ZefOpen(void);
 ZEF_API void ZefClose(void);
 
@@ -153,7 +164,7 @@ ZEF_API double ZefGetOffsetPower(void);
 /* At most 14 characters; anything but letters and _ # + - becomes '_'. An empty
  * or null name keeps the current one. */
 ZEF_API void ZefSetWaveformName(const char* name);
-/* Valid until the next change of the name. */
+/* Valid until the calling thread's next call of this function. */
 ZEF_API const char* ZefGetWaveformName(void);
 
 /* Analyzer settings. Detector: 0 normal, 1 average, 2 sample, 3 positive peak,
@@ -211,6 +222,17 @@ ZEF_API int32_t ZefCorrect(ZefCallback callback);
 ZEF_API int32_t ZefVerify(ZefCallback callback);
 /* Asks the current operation to stop at its next step; it still reports Complete. */
 ZEF_API void ZefCancel(void);
+/* Whether an operation is running. */
+ZEF_API bool ZefIsBusy(void);
+/* Waits until no operation runs: true when idle, false after timeout_ms
+ * milliseconds (a negative value waits without limit), and false at once when
+ * called from inside a progress callback (the operation cannot end while its
+ * callback waits for it). */
+ZEF_API bool ZefWaitForOperation(int32_t timeout_ms);
+/* Why the calling thread's last detection, validation, refused operation, save
+ * or load failed, or the failure that ended the last operation; "" when none did.
+ * Valid until the calling thread's next call of this function. */
+ZEF_API const char* ZefGetLastError(void);
 /* Validates the setup against the instruments (opening and closing sessions);
  * without the analyzer, the power and spacing are first clamped to the
  * generator's limits. Returns a status code of enum ZefStatus. */
@@ -222,9 +244,22 @@ ZEF_API uint32_t ZefGetCCDFLength(void);
 ZEF_API double ZefGetCCDFIncrement(void);
 ZEF_API double ZefGetCCDFData(uint32_t point);
 
-/* Instruments. A setter copies the caller's record (a LAN host without a NUL
- * within its 1024 characters is refused). A getter returns a new record, or null
- * before any configuration was set; free it with ZefFreeIOConfig. */
+/* Segments as Play sends them to the generator, with canceling tones and the
+ * scale factor: the signal segment of a phase set (0-based), or with isSwitch
+ * its transition into the next set with the signal segment in front. Samples
+ * are full scale at +-1.0; marker bytes hold marker 1 in bit 0 and marker 2 in
+ * bit 1. ZefGetSegment copies at most `capacity` samples into each non-null
+ * array and returns the segment's length (0 for a set that does not exist).
+ * ZefGetSegmentName copies the name (cut to size - 1, NUL-terminated) and
+ * returns its full length. */
+ZEF_API uint32_t ZefGetSegment(uint16_t set, bool isSwitch, double* i, double* q, uint8_t* markers,
+                               uint32_t capacity);
+ZEF_API uint32_t ZefGetSegmentName(uint16_t set, bool isSwitch, char* name, uint32_t size);
+
+/* Instruments. A setter copies the caller's record (a LAN host that is empty,
+ * holds blanks or control characters, or has no NUL within its 1024 characters
+ * is refused and changes nothing). A getter returns a new record, or null before
+ * any configuration was set; free it with ZefFreeIOConfig or free(). */
 ZEF_API void ZefSetSGIO(const ZefIOConfig* config);
 ZEF_API ZefIOConfig* ZefGetSGIO(void);
 ZEF_API void ZefSetSAIO(const ZefIOConfig* config);
@@ -234,7 +269,8 @@ ZEF_API void ZefFreeIOConfig(ZefIOConfig* config);
  * the held configuration is unchanged. */
 ZEF_API bool ZefDetectSG(const ZefIOConfig* config);
 ZEF_API bool ZefDetectSA(const ZefIOConfig* config);
-/* The identified model; empty until an instrument was identified. */
+/* The identified model; empty until an instrument was identified. Valid until
+ * the calling thread's next call of the same function. */
 ZEF_API const char* ZefGetSGModel(void);
 ZEF_API const char* ZefGetSAModel(void);
 
@@ -246,8 +282,9 @@ ZEF_API void ZefNewFile(void);
  * (an existing file is then left as it was). */
 ZEF_API bool ZefSaveFile(const char* path);
 /* Reads a .zef file; false when it cannot be read or is not a valid setup, or an
- * operation is running: the engine is then unchanged. Canceling tones come back
- * at rest. */
+ * operation is running: the engine is then unchanged. The corrections the file
+ * holds (canceling tones and measured levels) come back for every product
+ * position the loaded setup has. */
 ZEF_API bool ZefLoadFile(const char* path);
 
 #ifdef __cplusplus
