@@ -97,16 +97,6 @@ double RawTcp(size_t bytes) {
     return s;
 }
 
-class Link : public orvisa::InstrumentEndpoint {
-public:
-    explicit Link(orvane::sim::SimInstrument& i) : i_(i) {}
-    void Receive(const uint8_t* d, size_t n, bool end) override { i_.Receive(d, n, end); }
-    bool Respond(size_t max, std::vector<uint8_t>& out, bool& end) override { return i_.Respond(max, out, end); }
-
-private:
-    orvane::sim::SimInstrument& i_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -124,7 +114,7 @@ int main(int argc, char** argv) {
     Report("in process (simulated)", bytes, Download(orvane::IOConfigGPIB(0, 19, 0), w));
 
     orvane::sim::Bench bench;
-    orvisa::LanServer server([&](const std::string&) { return std::make_unique<Link>(bench.Generator()); });
+    orvisa::LanServer server([&](const std::string&) { return bench.Generator().Connect(); });
     std::string why;
     if (!server.Start("127.0.0.77", 0, -1, why)) {
         std::fprintf(stderr, "%s\n", why.c_str());

@@ -21,22 +21,6 @@
 namespace {
 
 using orvane::sim::Bench;
-using orvane::sim::SimInstrument;
-
-// A link's view of a bench instrument, which outlives every link.
-class Link : public orvisa::InstrumentEndpoint {
-public:
-    explicit Link(SimInstrument& instrument) : instrument_(instrument) {}
-    void Receive(const uint8_t* d, size_t n, bool end) override { instrument_.Receive(d, n, end); }
-    bool Respond(size_t max, std::vector<uint8_t>& out, bool& end) override {
-        return instrument_.Respond(max, out, end);
-    }
-    void Clear() override { instrument_.Clear(); }
-    bool Disconnected() const override { return instrument_.Disconnected(); }
-
-private:
-    SimInstrument& instrument_;
-};
 
 // "GPIB0::19::INSTR" -> "gpib0,19"
 std::string GatewayName(const std::string& resource) {
@@ -98,9 +82,9 @@ int main(int argc, char** argv) {
 
     orvisa::LanServer main([&](const std::string& device) -> std::unique_ptr<orvisa::InstrumentEndpoint> {
         if (device == "inst0" || device == "socket" || (!generatorGateway.empty() && device == generatorGateway))
-            return std::make_unique<Link>(bench.Generator());
+            return bench.Generator().Connect();
         if (device == "inst1" || (!analyzerGateway.empty() && device == analyzerGateway))
-            return std::make_unique<Link>(bench.Analyzer());
+            return bench.Analyzer().Connect();
         return nullptr;
     });
     if (!main.Start(address, portmapperPort, socketPort, error)) {
@@ -111,7 +95,7 @@ int main(int argc, char** argv) {
     if (!analyzerAddress.empty()) {
         second = std::make_unique<orvisa::LanServer>(
             [&](const std::string& device) -> std::unique_ptr<orvisa::InstrumentEndpoint> {
-                if (device == "inst0" || device == "socket") return std::make_unique<Link>(bench.Analyzer());
+                if (device == "inst0" || device == "socket") return bench.Analyzer().Connect();
                 return nullptr;
             });
         if (!second->Start(analyzerAddress, portmapperPort, socketPort, error)) {
@@ -119,11 +103,21 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // Which instrument answers where, in the resource names a client would use.
+    const std::string generator = description.generator.model, analyzer = description.analyzer.model;
     std::printf("serving on %s: portmapper %u, core %u, socket %u\n", address.c_str(), main.PortmapperPort(),
                 main.CorePort(), main.SocketPort());
+    std::printf("  generator %s: TCPIP0::%s::INSTR, TCPIP0::%s::%u::SOCKET%s%s\n", generator.c_str(), address.c_str(),
+                address.c_str(), main.SocketPort(), generatorGateway.empty() ? "" : ", gateway device ",
+                generatorGateway.c_str());
     if (second)
-        std::printf("analyzer on %s: portmapper %u, core %u, socket %u\n", analyzerAddress.c_str(),
-                    second->PortmapperPort(), second->CorePort(), second->SocketPort());
+        std::printf("  analyzer %s: TCPIP0::%s::INSTR, TCPIP0::%s::%u::SOCKET (portmapper %u, core %u)\n",
+                    analyzer.c_str(), analyzerAddress.c_str(), analyzerAddress.c_str(), second->SocketPort(),
+                    second->PortmapperPort(), second->CorePort());
+    else
+        std::printf("  analyzer %s: device inst1%s%s on %s (give it an address of its own with --analyzer-address)\n",
+                    analyzer.c_str(), analyzerGateway.empty() ? "" : ", gateway device ", analyzerGateway.c_str(),
+                    address.c_str());
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);

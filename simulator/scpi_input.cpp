@@ -35,6 +35,7 @@ long BlockHeader(const std::string& s, size_t i, size_t& dataLength) {
 void ScpiInput::Clear() {
     buffer_.clear();
     scan_ = 0;
+    blockBytes_ = 0;
     inQuote_ = false;
     skipBlock_ = 0;
     refused_.clear();
@@ -69,7 +70,7 @@ void ScpiInput::Add(const uint8_t* data, size_t count, bool end, std::vector<Pro
                 ++scan_;  // not a block: the parser reports it
                 continue;
             }
-            if (length > kMaxBlock) {
+            if (length > maxBlock_) {
                 refused_ = "-223,\"Too much data\"";
                 const size_t have = buffer_.size() - (scan_ + static_cast<size_t>(header));
                 const size_t drop = std::min(have, length);
@@ -80,6 +81,7 @@ void ScpiInput::Add(const uint8_t* data, size_t count, bool end, std::vector<Pro
             }
             if (scan_ + static_cast<size_t>(header) + length > buffer_.size()) break;  // more data to come
             scan_ += static_cast<size_t>(header) + length;
+            blockBytes_ += length;
             continue;
         }
         if (c == '\n') {
@@ -87,6 +89,17 @@ void ScpiInput::Add(const uint8_t* data, size_t count, bool end, std::vector<Pro
             continue;
         }
         ++scan_;
+    }
+    // A message that never ends (no newline, no END) is not kept without bound.
+    if (buffer_.size() - blockBytes_ > kMaxText && scan_ >= buffer_.size()) {
+        buffer_.clear();
+        scan_ = 0;
+        blockBytes_ = 0;
+        inQuote_ = false;
+        ProgramMessage refused;
+        refused.logText = "<message longer than " + std::to_string(kMaxText) + " bytes>";
+        refused.error = "-223,\"Too much data\"";
+        complete.push_back(std::move(refused));
     }
     if (end && skipBlock_) {
         // END before the refused block's bytes were all sent: the message is over.
@@ -109,6 +122,7 @@ void ScpiInput::Finish(size_t length, std::vector<ProgramMessage>& complete) {
     std::string message = buffer_.substr(0, length);
     buffer_.erase(0, length);
     scan_ = 0;
+    blockBytes_ = 0;
     inQuote_ = false;
     ProgramMessage parsed = Parse(message);
     if (!refused_.empty()) {

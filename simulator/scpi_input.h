@@ -29,8 +29,12 @@ struct ProgramMessage {
 // Block data can arrive in any number of pieces.
 class ScpiInput {
 public:
-    // A block larger than this is refused (its bytes are skipped, not kept).
-    static constexpr size_t kMaxBlock = 256u << 20;
+    // Text of one message beyond its blocks; more is refused and dropped.
+    static constexpr size_t kMaxText = 1u << 20;
+
+    // A block larger than maxBlock (the instrument's memory) is refused: its
+    // bytes are skipped, not kept.
+    explicit ScpiInput(size_t maxBlock = 256u << 20) : maxBlock_(maxBlock) {}
 
     void Add(const uint8_t* data, size_t count, bool end, std::vector<ProgramMessage>& complete);
     void Clear();
@@ -39,8 +43,10 @@ private:
     ProgramMessage Parse(const std::string& message);
     void Finish(size_t length, std::vector<ProgramMessage>& complete);
 
+    size_t maxBlock_;
     std::string buffer_;
     size_t scan_ = 0;        // bytes of buffer_ already scanned
+    size_t blockBytes_ = 0;  // block data among them, in the message so far
     bool inQuote_ = false;
     char quote_ = '"';
     size_t skipBlock_ = 0;   // bytes of a refused block still to drop

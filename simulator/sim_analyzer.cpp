@@ -38,7 +38,7 @@ std::string FormatNumber(double v) {
 }  // namespace
 
 SimAnalyzer::SimAnalyzer(Config config, Input input)
-    : config_(std::move(config)), input_(std::move(input)), random_(config_.seed) {
+    : SimInstrument(1u << 20), config_(std::move(config)), input_(std::move(input)), random_(config_.seed) {
     Reset();
     AddCommands();
 }

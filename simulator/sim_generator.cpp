@@ -31,7 +31,12 @@ bool SplitFile(const std::string& text, std::string& memory, std::string& name) 
 
 }  // namespace
 
-SimGenerator::SimGenerator(Config config) : config_(std::move(config)) { AddCommands(); }
+// A block larger than the ARB memory can never be stored: it is refused as it
+// arrives, not collected.
+SimGenerator::SimGenerator(Config config)
+    : SimInstrument(static_cast<size_t>(std::max<uint64_t>(config.memoryBytes, 16u << 20))), config_(std::move(config)) {
+    AddCommands();
+}
 
 std::string SimGenerator::Identity() const {
     return "Skarrow, " + config_.model + ", SIM00019, " + config_.firmware;

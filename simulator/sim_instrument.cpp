@@ -38,6 +38,106 @@ bool ParseOnOff(const std::string& text, bool& on) {
     return false;
 }
 
+// One client's connection: its own parser, output queue and fault count.
+class SimInstrument::Connection : public orvisa::InstrumentEndpoint {
+public:
+    explicit Connection(SimInstrument& instrument) : instrument_(instrument), input_(instrument.maxBlock_) {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        instrument_.connections_.push_back(this);
+    }
+    ~Connection() override {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        auto& all = instrument_.connections_;
+        all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    }
+
+    void Receive(const uint8_t* data, size_t count, bool end) override {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        if (dropped_) return;
+        std::vector<ProgramMessage> messages;
+        input_.Add(data, count, end, messages);
+        instrument_.RecordWrite(count);
+        for (const ProgramMessage& m : messages) {
+            if (dropped_) break;
+            instrument_.RecordMessage(m.logText);
+            if (!m.error.empty()) {
+                instrument_.PushError(m.error);
+                continue;
+            }
+            instrument_.Execute(m, output_);
+            const int dropAfter = instrument_.faults_.dropAfter;
+            if (dropAfter >= 0 && ++messages_ >= dropAfter) dropped_ = true;
+        }
+    }
+
+    bool Respond(size_t max, std::vector<uint8_t>& out, bool& end) override {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        if (output_.empty() || dropped_) return false;
+        std::string& front = output_.front();
+        const size_t n = std::min(max, front.size());
+        out.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
+        front.erase(0, n);
+        end = front.empty();
+        if (end) output_.pop_front();
+        return true;
+    }
+
+    void Clear() override {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        input_.Clear();
+        output_.clear();
+    }
+
+    bool Disconnected() const override {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        return dropped_;
+    }
+
+    void Reconnect() {
+        std::lock_guard<std::mutex> lock(instrument_.mutex_);
+        dropped_ = false;
+        messages_ = 0;
+        input_.Clear();
+        output_.clear();
+    }
+
+    void ResetFaultCount() {  // with the instrument's mutex held
+        messages_ = 0;
+        dropped_ = false;
+    }
+
+private:
+    SimInstrument& instrument_;
+    ScpiInput input_;
+    std::deque<std::string> output_;
+    int messages_ = 0;
+    bool dropped_ = false;
+};
+
+SimInstrument::SimInstrument(size_t maxBlock) : maxBlock_(maxBlock), builtIn_(std::make_unique<Connection>(*this)) {}
+
+SimInstrument::~SimInstrument() = default;
+
+std::unique_ptr<orvisa::InstrumentEndpoint> SimInstrument::Connect() { return std::make_unique<Connection>(*this); }
+
+void SimInstrument::Receive(const uint8_t* data, size_t count, bool end) { builtIn_->Receive(data, count, end); }
+bool SimInstrument::Respond(size_t max, std::vector<uint8_t>& out, bool& end) {
+    return builtIn_->Respond(max, out, end);
+}
+void SimInstrument::Clear() { builtIn_->Clear(); }
+bool SimInstrument::Disconnected() const { return builtIn_->Disconnected(); }
+void SimInstrument::Reconnect() { builtIn_->Reconnect(); }
+
+void SimInstrument::RecordWrite(size_t size) {
+    writeSizes_.push_back(size);
+    if (writeSizes_.size() > kWriteHistory) writeSizes_.pop_front();
+}
+
+void SimInstrument::RecordMessage(const std::string& text) {
+    log_.push_back(text.size() > kLogEntryLength ? text.substr(0, kLogEntryLength) + "..." : text);
+    if (log_.size() > kLogEntries) log_.pop_front();
+}
+
 void SimInstrument::Add(std::string pattern, std::function<void(const ProgramUnit&, std::string&)> run) {
     commands_.push_back({std::move(pattern), std::move(run)});
 }
@@ -46,26 +146,8 @@ void SimInstrument::PushError(const std::string& error) {
     if (errors_.size() < kMaxErrors) errors_.push_back(error);
 }
 
-void SimInstrument::Receive(const uint8_t* data, size_t count, bool end) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (dropped_) return;
-    writeSizes_.push_back(count);
-    if (writeSizes_.size() > kWriteHistory) writeSizes_.pop_front();
-    std::vector<ProgramMessage> messages;
-    input_.Add(data, count, end, messages);
-    for (const ProgramMessage& m : messages) {
-        if (dropped_) break;
-        log_.push_back(m.logText);
-        if (!m.error.empty()) {
-            PushError(m.error);
-            continue;
-        }
-        Execute(m);
-        if (faults_.dropAfter >= 0 && ++messages_ >= faults_.dropAfter) dropped_ = true;
-    }
-}
 
-void SimInstrument::Execute(const ProgramMessage& message) {
+void SimInstrument::Execute(const ProgramMessage& message, std::deque<std::string>& output) {
     std::string response;
     bool answered = false, silent = false;
     for (const ProgramUnit& unit : message.units) {
@@ -105,43 +187,16 @@ void SimInstrument::Execute(const ProgramMessage& message) {
         response += reply;
         answered = true;
     }
-    if (answered && !silent) output_.push_back(response + "\n");
+    if (answered && !silent) output.push_back(response + "\n");
 }
 
-bool SimInstrument::Respond(size_t max, std::vector<uint8_t>& out, bool& end) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (output_.empty() || dropped_) return false;
-    std::string& front = output_.front();
-    const size_t n = std::min(max, front.size());
-    out.assign(front.begin(), front.begin() + static_cast<std::ptrdiff_t>(n));
-    front.erase(0, n);
-    end = front.empty();
-    if (end) output_.pop_front();
-    return true;
-}
 
-void SimInstrument::Clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    input_.Clear();
-    output_.clear();
-}
 
-bool SimInstrument::Disconnected() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return dropped_;
-}
 
-void SimInstrument::Reconnect() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    dropped_ = false;
-    messages_ = 0;
-    input_.Clear();
-    output_.clear();
-}
 
 std::vector<std::string> SimInstrument::Log() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return log_;
+    return {log_.begin(), log_.end()};
 }
 
 void SimInstrument::ClearLog() {
@@ -158,8 +213,7 @@ std::vector<size_t> SimInstrument::WriteSizes() const {
 void SimInstrument::SetFaults(const Faults& faults) {
     std::lock_guard<std::mutex> lock(mutex_);
     faults_ = faults;
-    messages_ = 0;
-    dropped_ = false;
+    for (Connection* c : connections_) c->ResetFaultCount();
 }
 
 std::vector<std::string> SimInstrument::Errors() const {

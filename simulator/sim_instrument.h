@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -14,33 +15,47 @@ namespace orvane::sim {
 // Faults a bench can inject into one instrument.
 struct Faults {
     std::string noAnswer;  // header (pattern) of a query that is never answered
-    int dropAfter = -1;    // the connection drops after this many messages
+    int dropAfter = -1;    // a connection drops after this many messages
     std::string garbage;   // header (pattern) of a query answered with garbage
     std::string identity;  // "*IDN?" reply in place of the real one
 };
 
-// A SCPI instrument: cuts its input into messages, runs each unit through the
-// command table of the model, queues responses, keeps an error queue and a log of
-// every message it received.
-class SimInstrument : public orvisa::InstrumentEndpoint {
+// A SCPI instrument: runs each program message unit through the command table
+// of the model, keeps an error queue and a log of the messages it received.
+// Every connection (a VXI-11 link, a socket, a VISA session in process) has its
+// own input parser and output queue, as LAN instruments keep them per link, so
+// one client's half-sent block or unread reply never reaches another; the
+// instrument's settings are shared. One built-in connection serves direct calls
+// (Receive, Respond, Clear).
+class SimInstrument {
 public:
-    SimInstrument() = default;
-    ~SimInstrument() override = default;
+    // Entries the log keeps (the oldest go first), and characters per entry.
+    static constexpr size_t kLogEntries = 20000;
+    static constexpr size_t kLogEntryLength = 512;
+    static constexpr size_t kWriteHistory = 64;
 
-    void Receive(const uint8_t* data, size_t count, bool end) override;
-    bool Respond(size_t max, std::vector<uint8_t>& out, bool& end) override;
-    void Clear() override;
-    bool Disconnected() const override;
+    explicit SimInstrument(size_t maxBlock = 256u << 20);
+    virtual ~SimInstrument();
+    SimInstrument(const SimInstrument&) = delete;
+    SimInstrument& operator=(const SimInstrument&) = delete;
+
+    // A new connection; the instrument must outlive it.
+    std::unique_ptr<orvisa::InstrumentEndpoint> Connect();
+
+    // The built-in connection.
+    void Receive(const uint8_t* data, size_t count, bool end);
+    bool Respond(size_t max, std::vector<uint8_t>& out, bool& end);
+    void Clear();
+    bool Disconnected() const;
+    void Reconnect();  // the built-in connection anew after a drop
 
     std::vector<std::string> Log() const;
     // Sizes of the latest writes as they arrived (at most kWriteHistory), oldest first.
     std::vector<size_t> WriteSizes() const;
-    static constexpr size_t kWriteHistory = 64;
     void ClearLog();
     void SetFaults(const Faults& faults);
     // Pending entries of the error queue, oldest first ("-113,\"Undefined header\"").
     std::vector<std::string> Errors() const;
-    void Reconnect();  // a new connection after a drop
 
 protected:
     struct Command {
@@ -57,17 +72,22 @@ protected:
     mutable std::mutex mutex_;  // the instrument's state; commands run under it
 
 private:
-    void Execute(const ProgramMessage& message);
+    class Connection;
+    friend class Connection;
 
-    ScpiInput input_;
+    // With mutex_ held: one message from a connection, its response queued there.
+    void Execute(const ProgramMessage& message, std::deque<std::string>& output);
+    void RecordWrite(size_t size);
+    void RecordMessage(const std::string& text);
+
+    const size_t maxBlock_;
     std::vector<Command> commands_;
-    std::deque<std::string> output_;
     std::deque<std::string> errors_;
-    std::vector<std::string> log_;
+    std::deque<std::string> log_;
     std::deque<size_t> writeSizes_;
     Faults faults_;
-    int messages_ = 0;
-    bool dropped_ = false;
+    std::vector<Connection*> connections_;  // live ones, for fault resets
+    std::unique_ptr<Connection> builtIn_;
 };
 
 // Parameter helpers for command handlers.

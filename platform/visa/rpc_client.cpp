@@ -2,12 +2,13 @@
 
 #include <chrono>
 
+#include "vxi11_protocol.h"
 #include "xdr.h"
 
 namespace orvisa {
 namespace {
 
-constexpr uint32_t kLastFragment = 0x80000000u;
+using vxi11::kLastFragment;
 constexpr size_t kHeaderAllowance = 512;  // reply header and verifier
 
 }  // namespace
@@ -79,11 +80,11 @@ ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, u
         }
         XdrReader r(record);
         if (r.U32() != xid) continue;  // a late reply to an abandoned call
-        if (r.U32() != 1) {
+        if (r.U32() != vxi11::kReply) {
             why = "RPC message is not a reply";
             return VI_ERROR_IO;
         }
-        if (r.U32() != 0) {
+        if (r.U32() != vxi11::kMsgAccepted) {
             why = "RPC call denied";
             return VI_ERROR_IO;
         }
@@ -98,7 +99,7 @@ ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, u
             why = "truncated RPC reply";
             return VI_ERROR_IO;
         }
-        if (acceptStat != 0) {
+        if (acceptStat != vxi11::kAcceptSuccess) {
             static const char* const kReasons[] = {"success", "program unavailable",
                                                    "program version mismatch",
                                                    "procedure unavailable", "garbage arguments",

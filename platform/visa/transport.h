@@ -30,6 +30,9 @@ public:
     virtual ViStatus ReadStatusByte(uint16_t& /*stb*/, uint32_t /*timeoutMs*/) {
         return VI_ERROR_NSUP_OPER;
     }
+    // The particulars of the last failure, for a transport that cannot record
+    // them in liborvisa itself (one from a plug-in); "" for the others.
+    virtual std::string FailureDetail() const { return {}; }
 };
 
 }  // namespace orvisa

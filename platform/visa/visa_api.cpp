@@ -9,7 +9,7 @@
 
 #include "error_detail.h"
 #include "session.h"
-#include "simulated_transport.h"
+#include "plugin_transport.h"
 #include "socket_transport.h"
 #include "visa.h"
 #include "vxi11_transport.h"
@@ -77,7 +77,7 @@ ViStatus OpenTransport(const ResourceName& name, uint32_t timeoutMs, std::unique
                     resource + ": no " +
                         (name.interface == ResourceName::Interface::kGpib ? "GPIB" : "serial") +
                         " interface on this system (set ORVISA_SIMULATION for the simulated bench)");
-    out = OpenSimulated(name, bench, why);
+    out = OpenPluginTransport(name, bench, why);
     if (!out) return Fail(VI_ERROR_RSRC_NFOUND, resource + ": " + why);
     return VI_SUCCESS;
 }

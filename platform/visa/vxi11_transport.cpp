@@ -4,26 +4,14 @@
 #include <unistd.h>
 
 #include "error_detail.h"
+#include "vxi11_protocol.h"
 #include "xdr.h"
 
 namespace orvisa {
 namespace {
 
-// VXI-11 (ONC RPC) program and procedure numbers.
-constexpr uint32_t kPortmapProgram = 100000, kPortmapVersion = 2, kPortmapGetPort = 3;
-constexpr uint32_t kProtocolTcp = 6;
-constexpr uint32_t kDeviceCore = 0x0607AF, kDeviceCoreVersion = 1;
-enum : uint32_t {
-    kCreateLink = 10,
-    kDeviceWrite = 11,
-    kDeviceRead = 12,
-    kDeviceReadStb = 13,
-    kDeviceClear = 15,
-    kDeviceLocal = 17,
-    kDestroyLink = 23,
-};
-constexpr int32_t kFlagEnd = 0x08, kFlagTermChrSet = 0x80;
-constexpr int32_t kReasonChr = 2, kReasonEnd = 4;
+using namespace vxi11;
+
 // Extra time the client waits beyond the device's own I/O time-out, so that a
 // device that reports its time-out in a reply keeps the channel in step.
 constexpr uint32_t kReplyMargin = 1000;
@@ -34,14 +22,14 @@ uint32_t ClientWait(uint32_t timeoutMs) {
 
 ViStatus FromDeviceError(int32_t error) {
     switch (error) {
-        case 0: return VI_SUCCESS;
-        case 15: return VI_ERROR_TMO;
-        case 17: return VI_ERROR_IO;
-        case 3: return VI_ERROR_CONN_LOST;
-        case 11: return VI_ERROR_RSRC_LOCKED;
-        case 8: return VI_ERROR_NSUP_OPER;
-        case 5: return VI_ERROR_INV_PARAMETER;
-        case 4: return VI_ERROR_INV_OBJECT;
+        case kNoError: return VI_SUCCESS;
+        case kIoTimeout: return VI_ERROR_TMO;
+        case kIoError: return VI_ERROR_IO;
+        case kDeviceNotAccessible: return VI_ERROR_CONN_LOST;
+        case kDeviceLocked: return VI_ERROR_RSRC_LOCKED;
+        case kOperationNotSupported: return VI_ERROR_NSUP_OPER;
+        case kParameterError: return VI_ERROR_INV_PARAMETER;
+        case kInvalidLinkId: return VI_ERROR_INV_OBJECT;
         default: return VI_ERROR_IO;
     }
 }

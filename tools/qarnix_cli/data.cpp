@@ -1,8 +1,9 @@
 // "ccdf" and "export".
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -10,7 +11,6 @@
 
 #include "cli.h"
 #include "dravix/zef.h"
-#include "orvisa_sim.h"
 
 namespace qarnix_cli {
 
@@ -37,53 +37,50 @@ int CmdCcdf(const Args& args) {
     return kOk;
 }
 
+namespace {
+
+// A sample as the generator receives it: value x 32767 rounded half away from
+// zero, in the 16-bit range.
+int16_t ToSample(double v) {
+    const double x = std::round(std::clamp(v, -1.0, 1.0) * 32767.0);
+    return static_cast<int16_t>(x);
+}
+
+}  // namespace
+
 int CmdExport(const Args& args) {
     if (args.Has("--help")) {
         std::printf("usage: qarnix-cli export FILE DIR\n\n"
                     "Writes every segment the generator receives for this setup, as DIR/NAME.iq (16-bit big-endian I\n"
-                    "then Q, as sent) and DIR/NAME.csv (I and Q, full scale 1.0). The segments are taken from a Play on\n"
-                    "the simulated bench.\n");
+                    "then Q, as sent) and DIR/NAME.csv (I and Q, full scale 1.0).\n");
         return kOk;
     }
     const std::string dir = args.Word(1, "output folder");
-    ::setenv("ORVISA_SIMULATION", "1", 1);
     Session session(args.Word(0, "setup file"));
     if (::mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST) throw Failure{dir + ": cannot create the folder"};
-    // The bench's own addresses, and every signal segment sent on its own.
-    ZefIOConfig bench{};
-    bench.address.gpib.primary = 19;
-    ZefSetSGIO(&bench);
-    if (ZefGetNSets() > 1 && ZefGetMPSSignalRepetitions() < 2) ZefSetMPSSignalRepetitions(2);
-    if (orvisa_sim_reset() != 0) throw Failure{std::string("no simulated bench: ") + orvisa_sim_error()};
-    {
-        std::vector<std::string> names;
-        const std::string base = ZefGetWaveformName();
-        if (ZefGetNSets() <= 1) {
-            names.push_back(base + "_Signal");
-        } else {
-            for (unsigned s = 0; s < ZefGetNSets(); ++s) {
-                names.push_back(base + Format("_Signal%03u", s));
-                names.push_back(base + Format("_Switch%03u", s));
-            }
-        }
-        RunQuietly("play");
-        for (const std::string& name : names) {
-            const int n = orvisa_sim_segment(name.c_str(), nullptr, 0);
-            if (n < 0) throw Failure{name + ": the generator did not receive this segment"};
-            std::vector<int16_t> iq(static_cast<size_t>(n) * 2);
-            orvisa_sim_segment(name.c_str(), iq.data(), n);
+    const uint16_t sets = ZefGetNSets();
+    for (uint16_t s = 0; s < sets; ++s) {
+        for (bool isSwitch : {false, true}) {
+            if (isSwitch && sets <= 1) continue;
+            char name[64];
+            ZefGetSegmentName(s, isSwitch, name, sizeof name);
+            const uint32_t n = ZefGetSegment(s, isSwitch, nullptr, nullptr, nullptr, 0);
+            std::vector<double> i(n), q(n);
+            ZefGetSegment(s, isSwitch, i.data(), q.data(), nullptr, n);
             std::ofstream raw(dir + "/" + name + ".iq", std::ios::binary);
             std::ofstream csv(dir + "/" + name + ".csv");
             csv << "I,Q\n";
-            for (size_t k = 0; k < iq.size(); k += 2) {
-                for (int16_t v : {iq[k], iq[k + 1]}) {
-                    const uint16_t u = static_cast<uint16_t>(v);
+            for (uint32_t k = 0; k < n; ++k) {
+                for (double v : {i[k], q[k]}) {
+                    const uint16_t u = static_cast<uint16_t>(ToSample(v));
                     raw.put(static_cast<char>(u >> 8)).put(static_cast<char>(u & 0xFF));
                 }
-                csv << Format("%.8f,%.8f\n", iq[k] / 32767.0, iq[k + 1] / 32767.0);
+                csv << Format("%.8f,%.8f\n", i[k], q[k]);
             }
+            raw.flush();
+            csv.flush();
             if (!raw || !csv) throw Failure{dir + "/" + name + ": cannot write"};
-            std::printf("%s: %d samples\n", name.c_str(), n);
+            std::printf("%s: %u samples\n", name, n);
         }
     }
     return kOk;

@@ -11,19 +11,24 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <list>
 #include <map>
 
+#include "vxi11_protocol.h"
 #include "xdr.h"
 
 namespace orvisa {
 namespace {
 
-constexpr uint32_t kLastFragment = 0x80000000u;
-constexpr size_t kMaxRecord = (64u << 20) + 1024;  // the largest call a client may send
-constexpr uint32_t kPortmapProgram = 100000, kDeviceCore = 0x0607AF;
-constexpr int32_t kFlagEnd = 0x08;
-constexpr int32_t kReasonReqCnt = 1, kReasonEnd = 4;
+using namespace vxi11;
+
+// A call carries at most the link's maxRecvSize of data, plus its RPC header and
+// arguments.
+constexpr size_t kCallOverhead = 1024;
 constexpr uint32_t kLongestWait = 10000;  // ms a read without a response may be held
+// Memory committed per step while a record's bytes arrive: a record mark alone
+// (4 bytes announcing megabytes) commits no more than this.
+constexpr size_t kRecordStep = 64u << 10;
 
 // Waits for input on fd, giving up when the server stops.
 bool WaitReadable(int fd, const std::atomic<bool>& stopping) {
@@ -63,8 +68,9 @@ bool SendAll(int fd, const uint8_t* data, size_t n) {
     return true;
 }
 
-// One RPC record (all fragments), bounded by kMaxRecord.
-bool ReadRecord(int fd, std::vector<uint8_t>& record, const std::atomic<bool>& stopping) {
+// One RPC record (all fragments), of at most maxRecord bytes; memory grows with
+// the bytes that actually arrive.
+bool ReadRecord(int fd, std::vector<uint8_t>& record, size_t maxRecord, const std::atomic<bool>& stopping) {
     record.clear();
     bool last = false;
     while (!last) {
@@ -73,11 +79,15 @@ bool ReadRecord(int fd, std::vector<uint8_t>& record, const std::atomic<bool>& s
         const uint32_t word = (uint32_t{mark[0]} << 24) | (uint32_t{mark[1]} << 16) |
                               (uint32_t{mark[2]} << 8) | mark[3];
         last = word & kLastFragment;
-        const size_t length = word & ~kLastFragment;
-        if (length > kMaxRecord - record.size()) return false;
-        const size_t at = record.size();
-        record.resize(at + length);
-        if (length && !RecvExact(fd, record.data() + at, length, stopping)) return false;
+        size_t length = word & ~kLastFragment;
+        if (length > maxRecord - record.size()) return false;
+        while (length > 0) {
+            const size_t at = record.size();
+            const size_t step = std::min(length, kRecordStep);
+            record.resize(at + step);
+            if (!RecvExact(fd, record.data() + at, step, stopping)) return false;
+            length -= step;
+        }
     }
     return true;
 }
@@ -89,7 +99,7 @@ struct Call {
 // Parses the call header; the reader is left at the arguments.
 bool ParseCall(XdrReader& r, Call& c) {
     c.xid = r.U32();
-    if (r.U32() != 0 || r.U32() != 2) return false;  // CALL, RPC version 2
+    if (r.U32() != kCall || r.U32() != kRpcVersion) return false;
     c.program = r.U32();
     c.version = r.U32();
     c.procedure = r.U32();
@@ -105,8 +115,8 @@ bool SendReply(int fd, uint32_t xid, uint32_t acceptStat, const std::vector<uint
     XdrWriter w;
     w.U32(0);  // record mark
     w.U32(xid);
-    w.U32(1);  // REPLY
-    w.U32(0);  // MSG_ACCEPTED
+    w.U32(kReply);
+    w.U32(kMsgAccepted);
     w.U32(0);  // verifier AUTH_NONE
     w.U32(0);
     w.U32(acceptStat);
@@ -170,58 +180,89 @@ bool LanServer::Start(const std::string& address, int portmapperPort, int socket
 }
 
 void LanServer::Stop() {
-    stopping_ = true;
+    {
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        stopping_ = true;
+    }
+    stopped_.notify_all();
     for (std::thread& t : acceptors_) t.join();
     acceptors_.clear();
     for (int fd : listeners_) ::close(fd);
     listeners_.clear();
-    std::vector<std::thread> connections;
+    std::list<Connection> connections;
     {
         std::lock_guard<std::mutex> lock(connectionsMutex_);
-        for (int fd : connectionFds_) ::shutdown(fd, SHUT_RDWR);
+        for (Connection& c : connections_) ::shutdown(c.fd, SHUT_RDWR);
         connections.swap(connections_);
     }
-    for (std::thread& t : connections) t.join();
+    for (Connection& c : connections) c.thread.join();
+}
+
+size_t LanServer::Connections() const {
+    std::lock_guard<std::mutex> lock(connectionsMutex_);
+    size_t live = 0;
+    for (const Connection& c : connections_) live += !c.done;
+    return live;
+}
+
+void LanServer::ReapLocked() {
+    for (auto it = connections_.begin(); it != connections_.end();) {
+        if (it->done) {
+            it->thread.join();  // its last act was marking itself done
+            it = connections_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void LanServer::AcceptLoop(int listener, void (LanServer::*serve)(int)) {
     while (WaitReadable(listener, stopping_)) {
         const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        std::lock_guard<std::mutex> lock(connectionsMutex_);
+        // Finished connections are joined as new ones come, so threads never pile up.
+        ReapLocked();
+        if (connections_.size() >= kMaxConnections) {
+            ::close(fd);  // a real instrument refuses links beyond its resources too
+            continue;
+        }
         const int one = 1;
         ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        std::lock_guard<std::mutex> lock(connectionsMutex_);
-        connectionFds_.push_back(fd);
-        connections_.emplace_back([this, serve, fd] {
+        connections_.emplace_back();
+        Connection& c = connections_.back();
+        c.fd = fd;
+        c.thread = std::thread([this, serve, fd, &c] {
             (this->*serve)(fd);
             std::lock_guard<std::mutex> inner(connectionsMutex_);
-            connectionFds_.erase(std::find(connectionFds_.begin(), connectionFds_.end(), fd));
             ::close(fd);
+            c.fd = -1;
+            c.done = true;
         });
     }
 }
 
 void LanServer::ServePortmapper(int fd) {
     std::vector<uint8_t> record;
-    while (ReadRecord(fd, record, stopping_)) {
+    while (ReadRecord(fd, record, kCallOverhead, stopping_)) {
         XdrReader r(record);
         Call c;
         if (!ParseCall(r, c)) return;
         XdrWriter result;
         if (c.program != kPortmapProgram) {
-            if (!SendReply(fd, c.xid, 1, {})) return;  // program unavailable
+            if (!SendReply(fd, c.xid, kProgramUnavailable, {})) return;
             continue;
         }
-        if (c.procedure == 3) {  // GETPORT(prog, vers, protocol, port)
+        if (c.procedure == kPortmapGetPort) {  // GETPORT(prog, vers, protocol, port)
             const uint32_t program = r.U32();
             r.U32();
             const uint32_t protocol = r.U32();
-            result.U32(program == kDeviceCore && protocol == 6 ? corePort_ : 0);
+            result.U32(program == kDeviceCore && protocol == kProtocolTcp ? corePort_ : 0);
         } else if (c.procedure != 0) {
-            if (!SendReply(fd, c.xid, 3, {})) return;  // procedure unavailable
+            if (!SendReply(fd, c.xid, kProcedureUnavailable, {})) return;
             continue;
         }
-        if (!SendReply(fd, c.xid, 0, result.Bytes())) return;
+        if (!SendReply(fd, c.xid, kAcceptSuccess, result.Bytes())) return;
     }
 }
 
@@ -230,14 +271,14 @@ void LanServer::ServeCore(int fd) {
     int32_t nextLink = 1;
     int calls = 0;
     std::vector<uint8_t> record;
-    while (ReadRecord(fd, record, stopping_)) {
+    while (ReadRecord(fd, record, faults_.maxRecvSize.load() + kCallOverhead, stopping_)) {
         const int drop = faults_.dropAfterCalls.load();
         if (drop >= 0 && calls++ >= drop) return;
         XdrReader r(record);
         Call c;
         if (!ParseCall(r, c)) return;
         if (c.program != kDeviceCore) {
-            if (!SendReply(fd, c.xid, 1, {})) return;
+            if (!SendReply(fd, c.xid, kProgramUnavailable, {})) return;
             continue;
         }
         XdrWriter out;
@@ -246,42 +287,42 @@ void LanServer::ServeCore(int fd) {
             return it == links.end() ? nullptr : it->second.get();
         };
         switch (c.procedure) {
-            case 10: {  // create_link
+            case kCreateLink: {
                 r.I32();
                 r.U32();
                 r.U32();
                 const std::string device = r.String(256);
                 auto endpoint = r.Ok() ? factory_(device) : nullptr;
                 if (!endpoint) {
-                    out.I32(3);  // device not accessible
+                    out.I32(kDeviceNotAccessible);
                     out.I32(0);
                 } else {
                     links[nextLink] = std::move(endpoint);
-                    out.I32(0);
+                    out.I32(kNoError);
                     out.I32(nextLink++);
                 }
                 out.U32(0);
                 out.U32(faults_.maxRecvSize.load());
                 break;
             }
-            case 11: {  // device_write
+            case kDeviceWrite: {
                 const int32_t lid = r.I32();
                 r.U32();
                 r.U32();
                 const int32_t flags = r.I32();
-                const std::vector<uint8_t> data = r.Opaque(kMaxRecord);
+                const std::vector<uint8_t> data = r.Opaque(faults_.maxRecvSize.load() + kCallOverhead);
                 InstrumentEndpoint* e = endpointOf(lid);
                 if (!r.Ok() || !e) {
-                    out.I32(e ? 5 : 4);
+                    out.I32(e ? kParameterError : kInvalidLinkId);
                     out.U32(0);
                     break;
                 }
                 e->Receive(data.data(), data.size(), flags & kFlagEnd);
-                out.I32(0);
+                out.I32(kNoError);
                 out.U32(static_cast<uint32_t>(data.size()));
                 break;
             }
-            case 12: {  // device_read
+            case kDeviceRead: {
                 const int32_t lid = r.I32();
                 const uint32_t requestSize = r.U32();
                 const uint32_t ioTimeout = r.U32();
@@ -293,61 +334,65 @@ void LanServer::ServeCore(int fd) {
                     continue;
                 }
                 if (faults_.garbage.load()) {
-                    out.I32(0);
+                    out.I32(kNoError);
                     out.I32(kReasonEnd);
                     out.U32(requestSize + 1000);  // longer than asked for, and absent
                     break;
                 }
                 if (!e) {
-                    out.I32(4);
+                    out.I32(kInvalidLinkId);
                     out.I32(0);
                     out.U32(0);
                     break;
                 }
                 std::vector<uint8_t> data;
                 bool end = false;
-                const auto until = std::chrono::steady_clock::now() +
-                                   std::chrono::milliseconds(std::min(ioTimeout, kLongestWait));
                 bool have = e->Respond(requestSize, data, end);
-                while (!have && std::chrono::steady_clock::now() < until && !stopping_.load()) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                if (!have) {
+                    // Instruments answer while they take a message, so nothing is
+                    // coming: the read is held for its time-out (or until the
+                    // server stops), as a device would hold it.
+                    std::unique_lock<std::mutex> lock(connectionsMutex_);
+                    stopped_.wait_for(lock, std::chrono::milliseconds(std::min(ioTimeout, kLongestWait)),
+                                      [&] { return stopping_.load(); });
+                    lock.unlock();
                     have = e->Respond(requestSize, data, end);
                 }
                 if (!have) {
-                    out.I32(15);  // I/O timeout
+                    out.I32(kIoTimeout);
                     out.I32(0);
                     out.U32(0);
                     break;
                 }
-                out.I32(0);
+                out.I32(kNoError);
                 out.I32(end ? kReasonEnd : (data.size() >= requestSize ? kReasonReqCnt : 0));
                 out.Opaque(data.data(), data.size());
                 break;
             }
-            case 15:  // device_clear
-            case 17:  // device_local
-            case 13:  // device_readstb
-            case 14:  // device_trigger
-            case 16:  // device_remote
-            case 18:  // device_lock
-            case 19:  // device_unlock
-            case 23: {  // destroy_link
+            case kDeviceClear:
+            case kDeviceLocal:
+            case kDeviceReadStb:
+            case kDeviceTrigger:
+            case kDeviceRemote:
+            case kDeviceLock:
+            case kDeviceUnlock:
+            case kDestroyLink: {
                 const int32_t lid = r.I32();
                 InstrumentEndpoint* e = endpointOf(lid);
-                out.I32(e ? 0 : 4);
-                if (e && c.procedure == 15) e->Clear();
-                if (e && c.procedure == 17) e->GoToLocal();
-                if (c.procedure == 13) out.U32(0);
-                if (c.procedure == 23) links.erase(lid);
+                out.I32(e ? kNoError : kInvalidLinkId);
+                if (e && c.procedure == kDeviceClear) e->Clear();
+                if (e && c.procedure == kDeviceLocal) e->GoToLocal();
+                if (c.procedure == kDeviceReadStb) out.U32(0);
+                if (c.procedure == kDestroyLink) links.erase(lid);
                 break;
             }
             default:
-                if (!SendReply(fd, c.xid, 3, {})) return;
+                if (!SendReply(fd, c.xid, kProcedureUnavailable, {})) return;
                 continue;
         }
         for (const auto& [lid, e] : links)
             if (e->Disconnected()) return;
-        if (!SendReply(fd, c.xid, 0, out.Bytes())) return;
+        if (!SendReply(fd, c.xid, kAcceptSuccess, out.Bytes())) return;
     }
 }
 

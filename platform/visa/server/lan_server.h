@@ -1,7 +1,9 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <list>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +32,9 @@ public:
         std::atomic<uint32_t> maxRecvSize{1 << 20};
     };
 
+    // Connections served at once; more are closed as they come.
+    static constexpr size_t kMaxConnections = 64;
+
     explicit LanServer(EndpointFactory factory) : factory_(std::move(factory)) {}
     ~LanServer() { Stop(); }
 
@@ -42,6 +47,8 @@ public:
     uint16_t CorePort() const { return corePort_; }
     uint16_t SocketPort() const { return socketPort_; }
     Faults& GetFaults() { return faults_; }
+    // Connections being served now.
+    size_t Connections() const;
 
 private:
     int Listen(const std::string& address, int port, uint16_t& bound, std::string& why);
@@ -52,12 +59,19 @@ private:
 
     EndpointFactory factory_;
     Faults faults_;
+    struct Connection {
+        std::thread thread;
+        int fd = -1;
+        bool done = false;  // its thread has finished serving and closed fd
+    };
+    void ReapLocked();
+
     std::atomic<bool> stopping_{false};
     std::vector<int> listeners_;
     std::vector<std::thread> acceptors_;
-    std::mutex connectionsMutex_;
-    std::vector<std::thread> connections_;
-    std::vector<int> connectionFds_;
+    mutable std::mutex connectionsMutex_;
+    std::condition_variable stopped_;  // a held read gives up when the server stops
+    std::list<Connection> connections_;
     uint16_t portmapperPort_ = 0, corePort_ = 0, socketPort_ = 0;
 };
 

@@ -1,8 +1,8 @@
-// The simulated bench behind GPIB and serial resources when ORVISA_SIMULATION is
-// set: "1" (or any value that is not a file) for the default bench, else the path
-// of a bench description.
-#include "simulated_transport.h"
-
+// liborvane-simbench.so: the simulated bench as liborvisa's transport plug-in,
+// behind GPIB and serial resources when ORVISA_SIMULATION is set ("1", or any
+// value that is not a file, for the default bench; else the path of a bench
+// description), and the inspection functions of orvisa_sim.h.
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -11,13 +11,14 @@
 #include <thread>
 
 #include "bench.h"
-#include "error_detail.h"
 #include "orvisa_sim.h"
+#include "transport_plugin.h"
 
-namespace orvisa {
+namespace orvane::sim {
 namespace {
 
-using orvane::sim::Bench;
+using orvisa::ReadResult;
+using orvisa::Transport;
 
 struct BenchHolder {
     std::mutex mutex;
@@ -59,39 +60,36 @@ std::shared_ptr<Bench> ExistingBench() {
     return CurrentBench(ignored);
 }
 
+// One VISA session on a bench instrument: a connection of its own.
 class SimTransport : public Transport {
 public:
-    SimTransport(std::shared_ptr<Bench> bench, orvane::sim::SimInstrument* instrument, std::string name)
-        : bench_(std::move(bench)), instrument_(instrument), name_(std::move(name)) {
-        instrument_->Reconnect();
-    }
+    SimTransport(std::shared_ptr<Bench> bench, SimInstrument& instrument, std::string name)
+        : bench_(std::move(bench)), link_(instrument.Connect()), name_(std::move(name)) {}
 
     ViStatus Write(const uint8_t* data, size_t count, bool end, uint32_t, size_t& written) override {
         written = 0;
-        if (instrument_->Disconnected()) return Fail(VI_ERROR_CONN_LOST, name_ + ": the instrument dropped the connection");
-        instrument_->Receive(data, count, end);
+        if (link_->Disconnected()) return Lost();
+        link_->Receive(data, count, end);
         written = count;
         return VI_SUCCESS;
     }
 
     ViStatus Read(uint8_t* buf, size_t max, int termChar, uint32_t timeoutMs, ReadResult& result) override {
         result = ReadResult{};
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(
-                                                                  timeoutMs == VI_TMO_INFINITE ? 3600000 : timeoutMs);
-        while (true) {
-            if (instrument_->Disconnected()) return Fail(VI_ERROR_CONN_LOST, name_ + ": the instrument dropped the connection");
-            if (pending_.empty()) {
-                std::vector<uint8_t> chunk;
-                bool end = false;
-                if (instrument_->Respond(1 << 20, chunk, end)) {
-                    pending_.assign(chunk.begin(), chunk.end());
-                    pendingEnd_ = end;
-                }
+        if (link_->Disconnected()) return Lost();
+        if (pending_.empty()) {
+            std::vector<uint8_t> chunk;
+            bool end = false;
+            if (link_->Respond(1 << 20, chunk, end)) {
+                pending_.assign(chunk.begin(), chunk.end());
+                pendingEnd_ = end;
             }
-            if (!pending_.empty()) break;
-            if (std::chrono::steady_clock::now() >= until)
-                return Fail(VI_ERROR_TMO, name_ + ": no response within " + std::to_string(timeoutMs) + " ms");
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (pending_.empty()) {
+            // Responses are made while a message is received, so none will come
+            // now: the read runs into its time-out as it would on the instrument.
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::min<uint32_t>(timeoutMs, 3600000)));
+            return Fail(VI_ERROR_TMO, "no response within " + std::to_string(timeoutMs) + " ms");
         }
         size_t n = std::min(max, pending_.size());
         if (termChar >= 0) {
@@ -111,16 +109,25 @@ public:
 
     ViStatus Clear(uint32_t) override {
         pending_.clear();
-        instrument_->Clear();
+        link_->Clear();
         return VI_SUCCESS;
     }
 
+    std::string FailureDetail() const override { return detail_; }
+
 private:
+    ViStatus Lost() { return Fail(VI_ERROR_CONN_LOST, "the instrument dropped the connection"); }
+    ViStatus Fail(ViStatus status, std::string text) {
+        detail_ = name_ + ": " + std::move(text);
+        return status;
+    }
+
     std::shared_ptr<Bench> bench_;  // keeps the instrument alive
-    orvane::sim::SimInstrument* instrument_;
+    std::unique_ptr<orvisa::InstrumentEndpoint> link_;
     std::string name_;
     std::vector<uint8_t> pending_;
     bool pendingEnd_ = false;
+    std::string detail_;
 };
 
 thread_local std::string t_simError;
@@ -197,24 +204,27 @@ bool StateText(Bench& bench, const std::string& key, std::string& out) {
 }
 
 }  // namespace
+}  // namespace orvane::sim
 
-std::unique_ptr<Transport> OpenSimulated(const ResourceName& name, const std::string&, std::string& why) {
-    std::shared_ptr<Bench> bench = CurrentBench(why);
-    if (!bench) return nullptr;
-    const std::string resource = name.Canonical();
-    orvane::sim::SimInstrument* instrument = bench->Find(resource);
-    if (!instrument) {
-        why = "the simulated bench has no instrument at " + resource;
-        return nullptr;
-    }
-    return std::make_unique<SimTransport>(bench, instrument, resource);
-}
-
-}  // namespace orvisa
-
-using namespace orvisa;
+using namespace orvane::sim;
 
 extern "C" {
+
+ORVISA_API orvisa::Transport* orvisa_plugin_open(const char* resource, const char*, char* why, size_t whySize) {
+    std::string reason;
+    try {
+        std::shared_ptr<Bench> bench = CurrentBench(reason);
+        if (bench) {
+            SimInstrument* instrument = resource ? bench->Find(resource) : nullptr;
+            if (instrument) return new SimTransport(bench, *instrument, resource);
+            reason = std::string("the simulated bench has no instrument at ") + (resource ? resource : "");
+        }
+    } catch (const std::exception& e) {
+        reason = e.what();
+    }
+    Copy(reason, why, static_cast<int>(std::min<size_t>(whySize, 1 << 20)));
+    return nullptr;
+}
 
 int orvisa_sim_reset(void) {
     return Guard([] {
