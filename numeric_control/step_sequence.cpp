@@ -20,9 +20,12 @@ void StepSequence::Expand() {
     double start = std::log10(std::max(low_, resolution_));
     double end = std::log10(high_);
     if (std::isnan(end) || end == -HUGE_VAL) end = -HUGE_VAL;  // no positive upper end
-    if (std::isinf(start) || std::isnan(start)) start = end - kMaxDecades;
-    if (std::isinf(end) && end > 0) end = start + kMaxDecades;
-    start = std::max(start, end - kMaxDecades);
+    // Only an open end is capped: a finite range expands in full (doubles span
+    // about 630 decades, so the list stays finite).
+    const bool openStart = !std::isfinite(start);
+    const bool openEnd = std::isinf(end) && end > 0;
+    if (openStart) start = end - kMaxDecades;
+    if (openEnd) end = start + kMaxDecades;
 
     if (resolution_ != 0 && resolution_ > low_) expanded_.push_back(low_);
     if (!std::isfinite(start) || !std::isfinite(end)) return;

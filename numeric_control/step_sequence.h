@@ -8,8 +8,9 @@ namespace orvane::numeric {
 // example 1, 2, 5) that the expansion repeats in every decade of low .. high.
 class StepSequence {
 public:
-    // Decades the expansion spans at most below or above a finite end: an open
-    // range (low and resolution 0, or no upper end) still yields a finite list.
+    // Decades the expansion spans below or above a finite end when the other end
+    // is open (low and resolution 0, or no upper end), so the list stays finite.
+    // A range with two finite ends expands in full.
     static constexpr int kMaxDecades = 40;
 
     void SetRange(double low, double high, double resolution) {

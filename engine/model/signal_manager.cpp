@@ -354,11 +354,11 @@ void SignalManager::ClampToLimits() {
     ApplyAutoAnalyzerSettings();
 }
 
-int SignalManager::CheckSetup() const {
-    if (limits_.MaxFrequency() < frequency_ || limits_.MinFrequency() > frequency_) return 3;
-    if (OccupiedBandwidth() > limits_.MaxBandwidth()) return 4;
-    if (!ReferenceTone()) return 5;
-    return 0;
+SetupCheck SignalManager::CheckSetup() const {
+    if (limits_.MaxFrequency() < frequency_ || limits_.MinFrequency() > frequency_) return kFrequencyOutOfRange;
+    if (OccupiedBandwidth() > limits_.MaxBandwidth()) return kBandwidthExceeded;
+    if (!ReferenceTone()) return kNoZeroPowerTone;
+    return kValid;
 }
 
 const SignalTone* SignalManager::ReferenceTone() const {

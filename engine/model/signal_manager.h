@@ -8,6 +8,7 @@
 
 #include "analyzer_settings.h"
 #include "band.h"
+#include "setup_check.h"
 #include "setup_limits.h"
 #include "multitone_signal.h"
 
@@ -181,8 +182,8 @@ public:
     // --- validation support
     // Power into the generator's range, spacing to its maximum, re-size.
     void ClampToLimits();
-    // 0, or 3 (carrier out of range), 4 (bandwidth exceeded), 5 (no 0 dB tone).
-    int CheckSetup() const;
+    // kValid, kFrequencyOutOfRange, kBandwidthExceeded or kNoZeroPowerTone.
+    SetupCheck CheckSetup() const;
     // First enabled tone of the first set at exactly 0 dB nominal power.
     const SignalTone* ReferenceTone() const;
     double OccupiedBandwidth() const;  // Hz, twice the largest offset of tones and bands

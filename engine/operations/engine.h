@@ -33,17 +33,6 @@ class Engine : public std::enable_shared_from_this<Engine> {
 public:
     enum class Operation { kPlay, kCorrect, kVerify };
     enum class Instrument { kGenerator, kAnalyzer };
-    // Validation results before they become the flat status codes.
-    enum Check : int {
-        kValid = 0,
-        kFrequencyOutOfRange = 3,
-        kBandwidthExceeded = 4,
-        kNoZeroPowerTone = 5,
-        kGeneratorOffline = 6,
-        kGeneratorNoArb = 7,
-        kAnalyzerOffline = 8,
-        kBusy = 9,
-    };
 
     Engine();
     virtual ~Engine();
@@ -120,10 +109,10 @@ public:
     // thread, which cannot wait for itself).
     void Shutdown();
     // Maps a validation result to the flat status code.
-    static int StatusCode(int check);
+    static int StatusCode(SetupCheck check);
 
 private:
-    int Validate(bool needAnalyzer);
+    SetupCheck Validate(bool needAnalyzer);
     void PublishGenerator(const SignalGenerator& g);
     void PublishAnalyzer(const SpectrumAnalyzer& a);
     void ApplyLimitsLocked();

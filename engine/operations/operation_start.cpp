@@ -1,5 +1,6 @@
 // The start protocol of the long operations, their validation and the worker
 // thread.
+#include <cstdio>
 #include <exception>
 
 #include "engine.h"
@@ -32,7 +33,7 @@ void Report(F&& f) noexcept {
 
 }  // namespace
 
-int Engine::StatusCode(int check) {
+int Engine::StatusCode(SetupCheck check) {
     switch (check) {
         case kFrequencyOutOfRange: return ZefFrequencyOutOfRange;
         case kBandwidthExceeded: return ZefBandwidthExceeded;
@@ -70,7 +71,7 @@ bool Engine::WaitIdle(int64_t timeoutMs) {
 
 // Runs with the busy flag claimed, so the drivers are this thread's alone. No
 // lock is held while instruments answer.
-int Engine::Validate(bool needAnalyzer) {
+SetupCheck Engine::Validate(bool needAnalyzer) {
     const auto generatorConfig = Config(Instrument::kGenerator);
     const auto analyzerConfig = Config(Instrument::kAnalyzer);
     if (generator_->IsConnected()) return kBusy;  // an operation is using it
@@ -79,7 +80,7 @@ int Engine::Validate(bool needAnalyzer) {
         return kGeneratorOffline;
     }
     PublishGenerator(*generator_);
-    int status = kValid;
+    SetupCheck status = kValid;
     if (needAnalyzer) {
         if (!analyzerConfig || !analyzer_->Connect(*analyzerConfig)) {
             NoteFailure(analyzerConfig ? analyzer_->LastError() : "no analyzer connection is set");
@@ -93,8 +94,23 @@ int Engine::Validate(bool needAnalyzer) {
     }
     generator_->Disconnect();
     if (status != kValid) return status;
-    status = WithSetup([](const SignalManager& m) { return m.CheckSetup(); });
-    NoteFailure("");
+    std::string why;
+    status = WithSetup([&](const SignalManager& m) {
+        const SetupCheck check = m.CheckSetup();
+        const Limits& l = m.GetLimits();
+        char text[256] = "";
+        if (check == kFrequencyOutOfRange)
+            std::snprintf(text, sizeof text, "the carrier frequency %g Hz is outside %g .. %g Hz", m.Frequency(),
+                          l.MinFrequency(), l.MaxFrequency());
+        else if (check == kBandwidthExceeded)
+            std::snprintf(text, sizeof text, "the tones and bands span %g Hz, more than the generator's %g Hz",
+                          m.OccupiedBandwidth(), l.MaxBandwidth());
+        else if (check == kNoZeroPowerTone)
+            std::snprintf(text, sizeof text, "phase set 1 has no enabled tone at 0 dB");
+        why = text;
+        return check;
+    });
+    NoteFailure(why);
     return status;
 }
 

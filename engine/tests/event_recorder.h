@@ -44,6 +44,12 @@ public:
             return false;
         });
     }
+    // How the operation ended (ZefOutcome of its Complete event), -1 before it did.
+    int Outcome() {
+        for (const Seen& s : Events())
+            if (s.type == ZefEventComplete) return s.number;
+        return -1;
+    }
     std::vector<Seen> Events() {
         std::lock_guard<std::mutex> lock(mutex_);
         return events_;
@@ -79,7 +85,8 @@ private:
         s.level = e.level;
         if (e.type == ZefEventStep) s.text = e.data.text ? e.data.text : "";
         if (e.type == ZefEventMeasuring || e.type == ZefEventLevel) s.index = e.data.index;
-        if (e.type == ZefEventIteration || e.type == ZefEventPhaseSet) s.number = e.data.number;
+        if (e.type == ZefEventIteration || e.type == ZefEventPhaseSet || e.type == ZefEventComplete)
+            s.number = e.data.number;
         if (e.type == ZefEventFlatness) s.flatness = e.data.flatness;
         std::function<void(const Seen&)> hook;
         {

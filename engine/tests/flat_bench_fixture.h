@@ -42,26 +42,18 @@ protected:
         else
             ZefSetSAIO(&c);
     }
-    // Starts an operation and waits for its Complete event. The previous worker
-    // clears the busy flag just after its own Complete, so a start is retried
-    // while it is refused as busy (which reports no event).
+    // Starts an operation once the previous one has let go, and waits for its
+    // Complete event.
     int32_t Run(int32_t (*start)(ZefCallback)) {
-        int32_t status = ZefBusy;
-        for (int k = 0; k < 5000 && status == ZefBusy; ++k) {
-            status = start(EventRecorder::Callback);
-            if (status == ZefBusy) ::usleep(1000);
-        }
+        EXPECT_TRUE(ZefWaitForOperation(60000));
+        const int32_t status = start(EventRecorder::Callback);
         EXPECT_TRUE(events().WaitComplete());
         return status;
     }
-    // The validation, once the previous worker has let go.
+    // The validation, once the previous operation has let go.
     static int32_t Validate(bool needAnalyzer) {
-        int32_t status = ZefBusy;
-        for (int k = 0; k < 5000 && status == ZefBusy; ++k) {
-            status = ZefValidateSetup(needAnalyzer);
-            if (status == ZefBusy) ::usleep(1000);
-        }
-        return status;
+        EXPECT_TRUE(ZefWaitForOperation(60000));
+        return ZefValidateSetup(needAnalyzer);
     }
 };
 

@@ -268,23 +268,23 @@ TEST_F(SignalModel, PowerIsClampedToTheGeneratorRange) {
 }
 
 TEST_F(SignalModel, CheckSetupReportsFrequencyBandwidthAndReferenceTone) {
-    EXPECT_EQ(manager.CheckSetup(), 0);
+    EXPECT_EQ(manager.CheckSetup(), kValid);
     manager.SetFrequency(5e9);
-    EXPECT_EQ(manager.CheckSetup(), 3);
+    EXPECT_EQ(manager.CheckSetup(), kFrequencyOutOfRange);
     manager.SetFrequency(100e3);
-    EXPECT_EQ(manager.CheckSetup(), 3);
+    EXPECT_EQ(manager.CheckSetup(), kFrequencyOutOfRange);
     manager.SetFrequency(1e9);
 
     AddBareBand(-60e6, 10e6, -60);
     EXPECT_DOUBLE_EQ(manager.OccupiedBandwidth(), 120e6);
-    EXPECT_EQ(manager.CheckSetup(), 4);
+    EXPECT_EQ(manager.CheckSetup(), kBandwidthExceeded);
     manager.Bands().clear();
 
     EXPECT_DOUBLE_EQ(manager.OccupiedBandwidth(), 8e6);  // tones -3 .. +4 MHz
     manager.SetTonePower(0, -1);
     EXPECT_EQ(manager.ReferenceTone(), &manager.PhaseSet(0)->At(1));
     manager.SetToneEnable(1, 7, false);
-    EXPECT_EQ(manager.CheckSetup(), 5);
+    EXPECT_EQ(manager.CheckSetup(), kNoZeroPowerTone);
 }
 
 TEST_F(SignalModel, ClampToLimitsBringsPowerAndSpacingIntoRange) {

@@ -58,5 +58,14 @@ TEST(StepSequence, OpenRangesStillGiveAFiniteList) {
     EXPECT_GT(fromZero.size(), 3u);
 }
 
+TEST(StepSequence, AFiniteRangeExpandsInFullHoweverWide) {
+    // 61 decades: the cap for open ranges does not cut a range with two ends.
+    const auto list = Expand({1}, 1e-30, 1e30);
+    ASSERT_EQ(list.size(), 61u);
+    EXPECT_DOUBLE_EQ(list.front(), 1e-30);
+    EXPECT_DOUBLE_EQ(list.back(), 1e30);
+    EXPECT_EQ(Expand({1, 2, 5}, 1e-3, 1e60).size(), 3u * 63 + 1);
+}
+
 }  // namespace
 }  // namespace orvane::numeric

@@ -139,7 +139,7 @@ void RunOperation(const std::string& name, Progress& progress) {
     }
     lock.unlock();
     // The engine lets go of the instruments right after Complete.
-    for (int k = 0; k < 500 && ZefValidateSetup(false) == ZefBusy; ++k) ::usleep(10000);
+    ZefWaitForOperation(-1);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
     if (!progress.failure.empty()) throw Failure{name + " failed: " + progress.failure};
