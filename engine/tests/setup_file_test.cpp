@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -301,6 +303,122 @@ TEST_F(SetupFiles, EmptyWaveformNameKeepsTheOldOne) {
     ASSERT_TRUE(ZefSaveFile(path.c_str()));
     ASSERT_TRUE(ZefLoadFile(path.c_str()));
     EXPECT_STREQ(ZefGetWaveformName(), "___");
+}
+
+// Small files that ask for much: every count is bounded by what the file holds
+// and what the engine can hold, and sizes follow the engine's own rules.
+TEST_F(SetupFiles, HostileFilesCostNoMoreThanTheyHold) {
+    ZefSetNTones(16);
+    const std::string before = Snapshot();
+    struct Case {
+        const char* file;
+        bool loads;
+        const char* because;
+    } cases[] = {
+        {"hostile_product_count.zef", false, "canceling tone record"},
+        {"hostile_endless_word.zef", false, "unreadable"},
+        {"hostile_wide_band.zef", true, ""},
+        {"hostile_segment_length.zef", true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(FUZZ_CORPUS) + "/" + c.file;
+        EXPECT_EQ(ZefLoadFile(path.c_str()), c.loads);
+        if (!c.loads) {
+            EXPECT_NE(std::string(ZefGetLastError()).find(c.because), std::string::npos) << ZefGetLastError();
+            EXPECT_EQ(Snapshot(), before);
+        }
+    }
+    // The band of a hundred million positions holds none; the segment length
+    // follows the 1 MHz spacing, not the file's 2^26.
+    ASSERT_TRUE(ZefLoadFile((std::string(FUZZ_CORPUS) + "/hostile_wide_band.zef").c_str()));
+    EXPECT_EQ(ZefGetNSets(), 100);
+    EXPECT_EQ(ZefGetBandCount(), 1);
+    EXPECT_LT(Snapshot().size(), 4000u);
+    ASSERT_TRUE(ZefLoadFile((std::string(FUZZ_CORPUS) + "/hostile_segment_length.zef").c_str()));
+    EXPECT_EQ(ZefGetMarkerMax(), 200u);
+}
+
+// Whatever the engine takes in, it saves so that it loads again: values a file
+// cannot carry are refused where they enter.
+TEST_F(SetupFiles, WhatTheEngineHoldsItCanLoadAgain) {
+    ZefSetNTones(4);
+    const auto lan = [](const char* host) {
+        ZefIOConfig c{};
+        c.kind = ZefIOLAN;
+        std::strncpy(c.address.host, host, sizeof c.address.host - 1);
+        return c;
+    };
+    const ZefIOConfig good = lan("gen.lab");
+    ZefSetSGIO(&good);
+    for (const char* host : {"lab gen", "gen\nanalyzer", "", "tab\tbed"}) {
+        const ZefIOConfig bad = lan(host);
+        ZefSetSGIO(&bad);
+        ZefIOConfig* held = ZefGetSGIO();
+        EXPECT_STREQ(held->address.host, "gen.lab") << host;
+        ZefFreeIOConfig(held);
+    }
+    ZefSetTonePower(1, std::nan(""));
+    ZefSetFrequency(std::nan(""));
+    ZefSetFrequency(INFINITY);
+    ZefSetSpacing(0);
+    ZefSetSpacing(INFINITY);
+    ZefSetSpacing(1e-3);
+    ZefSetNSets(101);
+    ZefSetNSets(0);
+    ZefSetOffsetPower(std::nan(""));
+    ZefSetOffsetFrequency(INFINITY);
+    ZefSetSASpan(std::nan(""));
+    ZefAddBand(std::nan(""), 1e6, -60);
+    EXPECT_EQ(ZefGetSpacing(), 1e6);
+    EXPECT_EQ(ZefGetNSets(), 1);
+    EXPECT_EQ(ZefGetBandCount(), 0);
+    const std::string saved = Snapshot();
+    const std::string path = Path("held.zef");
+    ASSERT_TRUE(ZefSaveFile(path.c_str()));
+    ZefNewFile();
+    ASSERT_TRUE(ZefLoadFile(path.c_str())) << ZefGetLastError();
+    EXPECT_EQ(Snapshot(), saved);
+}
+
+TEST_F(SetupFiles, SavingKeepsPermissionsAndWritesThroughLinks) {
+    const std::string target = Path("private.zef");
+    ASSERT_TRUE(ZefSaveFile(target.c_str()));
+    ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+    ZefSetNTones(12);
+    ASSERT_TRUE(ZefSaveFile(target.c_str()));
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string link = Path("link.zef");
+    ::unlink(link.c_str());
+    ASSERT_EQ(::symlink("private.zef", link.c_str()), 0);
+    ZefSetNTones(20);
+    ASSERT_TRUE(ZefSaveFile(link.c_str()));
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));  // still the link
+    EXPECT_EQ(Lines(ReadAll(target))[2], "20");  // the target got the setup
+}
+
+TEST_F(SetupFiles, AFileSizeLimitFailsTheSaveAndLeavesNothingBehind) {
+    ZefSetNTones(1024);  // far beyond the limit below
+    const std::string target = Path("limited.zef");
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    struct rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = ZefSaveFile(target.c_str());
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &old), 0);
+    EXPECT_FALSE(saved);
+    EXPECT_NE(std::string(ZefGetLastError()).find("cannot write"), std::string::npos) << ZefGetLastError();
+    int leftovers = 0;
+    if (DIR* d = ::opendir(dir.c_str())) {
+        while (const dirent* e = ::readdir(d)) leftovers += std::strncmp(e->d_name, "limited.", 8) == 0;
+        ::closedir(d);
+    }
+    EXPECT_EQ(leftovers, 0);
 }
 
 }  // namespace

@@ -20,33 +20,55 @@ RpcClient::RpcClient(std::unique_ptr<TcpStream> stream, uint32_t program, uint32
       nextXid_(static_cast<uint32_t>(
           std::chrono::steady_clock::now().time_since_epoch().count())) {}
 
-ViStatus RpcClient::ReadRecord(const Deadline& deadline, size_t maxReply,
-                               std::vector<uint8_t>& record, std::string& why) {
-    record.clear();
+ViStatus RpcClient::ReadRecord(const Deadline& deadline, size_t maxReply, std::vector<uint8_t>& record,
+                               std::string& why) {
     const size_t limit = maxReply + kHeaderAllowance;
-    bool last = false;
-    while (!last) {
-        uint8_t mark[4];
-        if (const ViStatus s = stream_->RecvExact(mark, 4, deadline); s != VI_SUCCESS) return s;
-        const uint32_t word = (uint32_t{mark[0]} << 24) | (uint32_t{mark[1]} << 16) |
-                              (uint32_t{mark[2]} << 8) | mark[3];
-        last = word & kLastFragment;
-        const size_t length = word & ~kLastFragment;
-        if (length > limit - record.size()) {
-            why = "RPC reply larger than the " + std::to_string(limit) + " bytes asked for";
-            return VI_ERROR_IO;
+    while (true) {
+        if (!inFragment_) {
+            while (markHave_ < 4) {
+                size_t got = 0;
+                if (const ViStatus s = stream_->RecvSome(mark_ + markHave_, 4 - markHave_, deadline, got);
+                    s != VI_SUCCESS)
+                    return s;
+                markHave_ += got;
+            }
+            markHave_ = 0;
+            const uint32_t word = (uint32_t{mark_[0]} << 24) | (uint32_t{mark_[1]} << 16) |
+                                  (uint32_t{mark_[2]} << 8) | mark_[3];
+            lastFragment_ = word & kLastFragment;
+            fragmentLeft_ = word & ~kLastFragment;
+            if (fragmentLeft_ > limit - std::min(limit, partial_.size())) {
+                // The rest of this record cannot be skipped without reading it whole.
+                broken_ = true;
+                why = "RPC reply larger than the " + std::to_string(limit) + " bytes asked for";
+                return VI_ERROR_IO;
+            }
+            inFragment_ = true;
         }
-        const size_t at = record.size();
-        record.resize(at + length);
-        if (length)
-            if (const ViStatus s = stream_->RecvExact(record.data() + at, length, deadline); s != VI_SUCCESS)
-                return s;
+        while (fragmentLeft_ > 0) {
+            const size_t at = partial_.size();
+            partial_.resize(at + std::min<size_t>(fragmentLeft_, 65536));
+            size_t got = 0;
+            const ViStatus s = stream_->RecvSome(partial_.data() + at, partial_.size() - at, deadline, got);
+            partial_.resize(at + (s == VI_SUCCESS ? got : 0));
+            if (s != VI_SUCCESS) return s;
+            fragmentLeft_ -= got;
+        }
+        inFragment_ = false;
+        if (lastFragment_) {
+            record.swap(partial_);
+            partial_.clear();
+            return VI_SUCCESS;
+        }
     }
-    return VI_SUCCESS;
 }
 
 ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, uint32_t timeoutMs,
                          size_t maxReply, std::vector<uint8_t>& result, std::string& why) {
+    if (broken_) {
+        why = "the RPC connection is out of step (an oversized reply); open the session again";
+        return VI_ERROR_CONN_LOST;
+    }
     const uint32_t xid = nextXid_++;
     XdrWriter call;
     call.U32(0);  // record mark, filled in below

@@ -29,6 +29,15 @@ private:
     uint32_t program_;
     uint32_t version_;
     uint32_t nextXid_;
+    // A record cut off by a time-out is taken up where it stopped by the next
+    // call (its reply is then skipped by xid), so the stream stays in step.
+    std::vector<uint8_t> partial_;  // the record's bytes so far
+    uint8_t mark_[4] = {};
+    size_t markHave_ = 0;       // bytes of the current fragment header read
+    size_t fragmentLeft_ = 0;   // bytes of the current fragment still to come
+    bool inFragment_ = false;   // the header is read, the data is coming
+    bool lastFragment_ = false;
+    bool broken_ = false;       // out of step for good: every later call fails
 };
 
 }  // namespace orvisa

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "error_detail.h"
+#include "tcp_stream.h"
 
 namespace orvisa {
 namespace {
@@ -17,6 +18,8 @@ constexpr size_t kDefaultTextBuffer = 65536;
 
 }  // namespace
 
+// VI_ATTR_TMO_VALUE bounds each whole read, write, scan or flush, however the
+// instrument splits its replies or paces what it takes.
 ViStatus Session::Write(const uint8_t* data, size_t count, ViUInt32* written) {
     std::lock_guard<std::mutex> lock(mutex_);
     size_t n = 0;
@@ -36,11 +39,16 @@ ViStatus Session::Read(uint8_t* buf, size_t count, ViUInt32* got) {
         readBuffer_.erase(0, have);
         if (readBuffer_.empty() && bufferEnded_) status = VI_SUCCESS;
     } else {
+        const Deadline deadline(timeoutMs_);
         while (have < count) {
             ReadResult r;
-            const ViStatus s = transport_->Read(buf + have, count - have, TermChar(), timeoutMs_, r);
+            ViStatus s = deadline.Expired() ? TimedOut()
+                                            : transport_->Read(buf + have, count - have, TermChar(),
+                                                               deadline.RemainingTimeout(), r);
             if (s != VI_SUCCESS) {
                 if (got) *got = static_cast<ViUInt32>(have);
+                // Part of a message came: what the instrument still sends belongs to it.
+                midMessage_ = have > 0;
                 return s;
             }
             have += r.count;
@@ -70,13 +78,27 @@ ViStatus Session::Printf(const char* format, va_list args) {
     return Write(reinterpret_cast<const uint8_t*>(text.data()), static_cast<size_t>(length), nullptr);
 }
 
+ViStatus Session::TimedOut() const {
+    return Fail(VI_ERROR_TMO, name_.Canonical() + ": the response did not come whole within " +
+                                  std::to_string(timeoutMs_) + " ms");
+}
+
 ViStatus Session::FillBuffer(size_t want) {
+    const Deadline deadline(timeoutMs_);
     while (!bufferEnded_ && readBuffer_.size() < want) {
         const size_t ask = std::min(kChunk, want - readBuffer_.size());
         std::vector<uint8_t> chunk(ask);
         ReadResult r;
-        const ViStatus s = transport_->Read(chunk.data(), ask, TermChar(), timeoutMs_, r);
-        if (s != VI_SUCCESS) return s;
+        // Part of a message came: what the instrument still sends belongs to it.
+        if (deadline.Expired()) {
+            midMessage_ = !readBuffer_.empty();
+            return TimedOut();
+        }
+        const ViStatus s = transport_->Read(chunk.data(), ask, TermChar(), deadline.RemainingTimeout(), r);
+        if (s != VI_SUCCESS) {
+            midMessage_ = !readBuffer_.empty();
+            return s;
+        }
         readBuffer_.append(reinterpret_cast<const char*>(chunk.data()), r.count);
         bufferEnded_ = r.end || r.termChar;
     }
@@ -141,10 +163,13 @@ ViStatus Session::Flush(ViUInt16 mask) {
     if ((mask & VI_READ_BUF) && midMessage_) {
         // Read and drop the rest of the message the instrument is still sending.
         std::vector<uint8_t> sink(kChunk);
+        const Deadline deadline(timeoutMs_);
         while (true) {
             ReadResult r;
-            if (const ViStatus s = transport_->Read(sink.data(), sink.size(), TermChar(), timeoutMs_, r);
-                s != VI_SUCCESS) {
+            const ViStatus s = deadline.Expired() ? TimedOut()
+                                                  : transport_->Read(sink.data(), sink.size(), TermChar(),
+                                                                     deadline.RemainingTimeout(), r);
+            if (s != VI_SUCCESS) {
                 midMessage_ = false;
                 return s;
             }

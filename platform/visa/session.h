@@ -38,6 +38,7 @@ private:
     // or the buffer holds `want` bytes.
     ViStatus FillBuffer(size_t want);
     ViStatus ScanText(size_t size, char* out, size_t& copied);
+    ViStatus TimedOut() const;
 
     std::mutex mutex_;  // one operation at a time per session
     ResourceName name_;

@@ -17,6 +17,8 @@ public:
     // Milliseconds left for poll(): -1 for none, 0 when expired.
     int RemainingMs() const;
     bool Expired() const { return RemainingMs() == 0; }
+    // What is left as a VISA time-out: VI_TMO_INFINITE for none, else ms (0 when expired).
+    uint32_t RemainingTimeout() const { return infinite_ ? VI_TMO_INFINITE : static_cast<uint32_t>(RemainingMs()); }
 
 private:
     bool infinite_;

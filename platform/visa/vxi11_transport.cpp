@@ -145,18 +145,24 @@ ViStatus Vxi11Transport::CallDevice(uint32_t procedure, const std::vector<uint8_
 ViStatus Vxi11Transport::Write(const uint8_t* data, size_t count, bool end, uint32_t timeoutMs,
                                size_t& written) {
     written = 0;
+    // The time-out bounds the whole write, however few bytes the device takes per call.
     const Deadline deadline(timeoutMs);
     do {
+        if (deadline.Expired())
+            return Fail(VI_ERROR_TMO, "VXI-11: the device took " + std::to_string(written) + " of " +
+                                          std::to_string(count) + " bytes within " + std::to_string(timeoutMs) +
+                                          " ms");
+        const uint32_t left = deadline.RemainingTimeout();
         const size_t chunk = std::min<size_t>(count - written, maxRecvSize_);
         const bool last = written + chunk == count;
         XdrWriter args;
         args.I32(link_);
-        args.U32(timeoutMs);
+        args.U32(left);
         args.U32(0);  // lock time-out
         args.I32(last && end ? kFlagEnd : 0);
         args.Opaque(data + written, chunk);
         std::vector<uint8_t> reply;
-        if (const ViStatus s = CallDevice(kDeviceWrite, args.Bytes(), timeoutMs, 16, reply); s != VI_SUCCESS)
+        if (const ViStatus s = CallDevice(kDeviceWrite, args.Bytes(), left, 16, reply); s != VI_SUCCESS)
             return s;
         XdrReader r(reply);
         const int32_t error = r.I32();
@@ -164,8 +170,6 @@ ViStatus Vxi11Transport::Write(const uint8_t* data, size_t count, bool end, uint
         if (!r.Ok()) return Fail(VI_ERROR_IO, "VXI-11: malformed device_write reply");
         if (error) return Fail(FromDeviceError(error), std::string("VXI-11 write: ") + DeviceErrorText(error));
         if (size > chunk) return Fail(VI_ERROR_IO, "VXI-11: device_write reports more bytes than sent");
-        if (size == 0 && chunk > 0 && deadline.Expired())
-            return Fail(VI_ERROR_TMO, "VXI-11: device accepts no data");
         written += size;
     } while (written < count);
     return VI_SUCCESS;

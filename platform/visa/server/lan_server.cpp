@@ -13,6 +13,7 @@
 #include <cstring>
 #include <list>
 #include <map>
+#include <thread>
 
 #include "vxi11_protocol.h"
 #include "xdr.h"
@@ -111,7 +112,8 @@ bool ParseCall(XdrReader& r, Call& c) {
     return r.Ok();
 }
 
-bool SendReply(int fd, uint32_t xid, uint32_t acceptStat, const std::vector<uint8_t>& results) {
+bool SendReply(int fd, uint32_t xid, uint32_t acceptStat, const std::vector<uint8_t>& results,
+               uint32_t splitDelayMs = 0) {
     XdrWriter w;
     w.U32(0);  // record mark
     w.U32(xid);
@@ -124,7 +126,12 @@ bool SendReply(int fd, uint32_t xid, uint32_t acceptStat, const std::vector<uint
     bytes.insert(bytes.end(), results.begin(), results.end());
     const uint32_t mark = kLastFragment | static_cast<uint32_t>(bytes.size() - 4);
     for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(mark >> (24 - 8 * k));
-    return SendAll(fd, bytes.data(), bytes.size());
+    if (splitDelayMs == 0) return SendAll(fd, bytes.data(), bytes.size());
+    // A reply that stops in the middle of its record for a while (a test fault).
+    const size_t half = bytes.size() / 2;
+    if (!SendAll(fd, bytes.data(), half)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(splitDelayMs));
+    return SendAll(fd, bytes.data() + half, bytes.size() - half);
 }
 
 }  // namespace
@@ -317,9 +324,14 @@ void LanServer::ServeCore(int fd) {
                     out.U32(0);
                     break;
                 }
-                e->Receive(data.data(), data.size(), flags & kFlagEnd);
+                // A slow device takes its data a little at a time.
+                size_t take = data.size();
+                if (const uint32_t chunk = faults_.writeChunk.load(); chunk > 0 && take > chunk) take = chunk;
+                if (const uint32_t delay = faults_.writeDelayMs.load(); delay > 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                e->Receive(data.data(), take, (flags & kFlagEnd) && take == data.size());
                 out.I32(kNoError);
-                out.U32(static_cast<uint32_t>(data.size()));
+                out.U32(static_cast<uint32_t>(take));
                 break;
             }
             case kDeviceRead: {
@@ -332,6 +344,12 @@ void LanServer::ServeCore(int fd) {
                     const uint8_t mark[4] = {0xFF, 0xFF, 0xFF, 0xF0};  // last fragment, ~2 GB announced
                     if (!SendAll(fd, mark, sizeof mark)) return;
                     continue;
+                }
+                if (faults_.emptyReads.load()) {
+                    out.I32(kNoError);
+                    out.I32(0);  // no reason: neither END nor a full count
+                    out.U32(0);
+                    break;
                 }
                 if (faults_.garbage.load()) {
                     out.I32(kNoError);
@@ -347,7 +365,9 @@ void LanServer::ServeCore(int fd) {
                 }
                 std::vector<uint8_t> data;
                 bool end = false;
-                bool have = e->Respond(requestSize, data, end);
+                const uint32_t chunk = faults_.readChunk.load();
+                const uint32_t ask = chunk > 0 ? std::min(chunk, requestSize) : requestSize;
+                bool have = e->Respond(ask, data, end);
                 if (!have) {
                     // Instruments answer while they take a message, so nothing is
                     // coming: the read is held for its time-out (or until the
@@ -356,7 +376,7 @@ void LanServer::ServeCore(int fd) {
                     stopped_.wait_for(lock, std::chrono::milliseconds(std::min(ioTimeout, kLongestWait)),
                                       [&] { return stopping_.load(); });
                     lock.unlock();
-                    have = e->Respond(requestSize, data, end);
+                    have = e->Respond(ask, data, end);
                 }
                 if (!have) {
                     out.I32(kIoTimeout);
@@ -392,7 +412,8 @@ void LanServer::ServeCore(int fd) {
         }
         for (const auto& [lid, e] : links)
             if (e->Disconnected()) return;
-        if (!SendReply(fd, c.xid, kAcceptSuccess, out.Bytes())) return;
+        const uint32_t split = c.procedure == kDeviceRead ? faults_.splitReadReplyDelayMs.load() : 0;
+        if (!SendReply(fd, c.xid, kAcceptSuccess, out.Bytes(), split)) return;
     }
 }
 

@@ -30,6 +30,11 @@ public:
         std::atomic<bool> garbage{false};     // answer device_read with malformed data
         std::atomic<bool> hugeRecord{false};  // answer device_read with a 2 GB record mark
         std::atomic<uint32_t> maxRecvSize{1 << 20};
+        std::atomic<bool> emptyReads{false};       // answer device_read with 0 bytes and no END
+        std::atomic<uint32_t> readChunk{0};        // at most this many bytes per device_read (0: as asked)
+        std::atomic<uint32_t> writeChunk{0};       // take at most this many bytes per device_write
+        std::atomic<uint32_t> writeDelayMs{0};     // ... and take this long about it
+        std::atomic<uint32_t> splitReadReplyDelayMs{0};  // send half of a read's reply, the rest after this
     };
 
     // Connections served at once; more are closed as they come.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -275,6 +276,79 @@ TEST_F(VisaApi, GoToLocalAndEvents) {
     EXPECT_EQ(stb, 0);
     const ViSession sock = Open(peer.Socket());
     EXPECT_EQ(viGpibControlREN(sock, VI_GPIB_REN_ADDRESS_GTL), VI_ERROR_NSUP_OPER);
+}
+
+// Peers that pace or starve their replies: the session's time-out bounds every
+// whole call, not each exchange inside it.
+TEST_F(VisaApi, TheTimeOutBoundsEveryWholeCall) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        std::function<void(LanServer::Faults&)> fault;
+        std::function<ViStatus(ViSession)> call;
+    } cases[] = {
+        {"reads answered with nothing and no END", [](auto& f) { f.emptyReads = true; },
+         [](ViSession vi) {
+             ViByte buf[64];
+             ViUInt32 n = 0;
+             viWrite(vi, reinterpret_cast<ViConstBuf>("*IDN?\n"), 6, &n);
+             return viRead(vi, buf, sizeof buf, &n);
+         }},
+        {"a formatted read trickling one byte per reply", [](auto& f) { f.readChunk = 1; },
+         [](ViSession vi) {
+             viPrintf(vi, "LONG? 200000\n");
+             std::vector<char> buf(300000);
+             return viScanf(vi, "%t", buf.data());
+         }},
+        {"a flush of a trickling reply", [](auto& f) { f.readChunk = 1; },
+         [](ViSession vi) {
+             viPrintf(vi, "LONG? 200000\n");
+             ViByte buf[8];
+             ViUInt32 n = 0;
+             viRead(vi, buf, sizeof buf, &n);  // leaves the rest of the message pending
+             return viFlush(vi, VI_READ_BUF);
+         }},
+        {"a write taken one byte at a time",
+         [](auto& f) {
+             f.writeChunk = 1;
+             f.writeDelayMs = 250;
+         },
+         [](ViSession vi) {
+             ViUInt32 n = 0;
+             return viWrite(vi, reinterpret_cast<ViConstBuf>("ECHO? twenty bytes..\n"), 21, &n);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedPeer hostile{TestInstrument};
+        const ViSession vi = Open(hostile.Instr());
+        ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 1000), VI_SUCCESS);
+        c.fault(hostile.Faults());
+        const auto start = Clock::now();
+        EXPECT_EQ(c.call(vi), VI_ERROR_TMO);
+        // A second or so, not the minutes the exchanges would add up to.
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(8));
+        viClose(vi);
+    }
+}
+
+// A reply cut off by a time-out in the middle of its record: the link stays in
+// step, and the next query gets its own answer.
+TEST_F(VisaApi, ATimeOutInTheMiddleOfARecordLeavesTheLinkUsable) {
+    const ViSession vi = Open(peer.Instr());
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 300), VI_SUCCESS);
+    peer.Faults().splitReadReplyDelayMs = 1500;
+    ASSERT_EQ(viPrintf(vi, "ECHO? first\n"), VI_SUCCESS);
+    ViStatus s = VI_SUCCESS;
+    ReadText(vi, &s);
+    EXPECT_EQ(s, VI_ERROR_TMO);
+    peer.Faults().splitReadReplyDelayMs = 0;
+    ASSERT_EQ(viSetAttribute(vi, VI_ATTR_TMO_VALUE, 3000), VI_SUCCESS);
+    ASSERT_EQ(viFlush(vi, VI_READ_BUF_DISCARD), VI_SUCCESS);
+    ASSERT_EQ(viPrintf(vi, "ECHO? second\n"), VI_SUCCESS);
+    EXPECT_EQ(ReadText(vi, &s), "second\n");
+    EXPECT_EQ(s, VI_SUCCESS);
+    viClose(vi);
 }
 
 }  // namespace
