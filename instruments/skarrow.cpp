@@ -39,9 +39,8 @@ std::string Upper(std::string s) {
 
 int16_t Skarrow::ToSample(double value) {
     // value * 32767 rounded half away from zero, clamped to the 16-bit range; NaN
-    // is 0. Written without library calls so that PackSamples vectorises: the
-    // clamp runs first, so the truncating conversion is always in range, and the
-    // fraction left by it is exact.
+    // is 0. The clamp runs first, so the truncating conversion is always in range
+    // and the fraction it leaves is exact.
     double x = value * 32767.0;
     x = x != x ? 0.0 : x;
     x = x < -32768.0 ? -32768.0 : (x > 32767.0 ? 32767.0 : x);
@@ -49,17 +48,6 @@ int16_t Skarrow::ToSample(double value) {
     const double fraction = x - static_cast<double>(t);
     const int32_t r = t + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
     return static_cast<int16_t>(r > 32767 ? 32767 : r);
-}
-
-void Skarrow::PackSamples(const double* i, const double* q, size_t n, uint8_t* out) {
-    for (size_t k = 0; k < n; ++k) {
-        const uint16_t a = static_cast<uint16_t>(ToSample(i[k]));
-        const uint16_t b = static_cast<uint16_t>(ToSample(q[k]));
-        out[4 * k] = static_cast<uint8_t>(a >> 8);
-        out[4 * k + 1] = static_cast<uint8_t>(a);
-        out[4 * k + 2] = static_cast<uint8_t>(b >> 8);
-        out[4 * k + 3] = static_cast<uint8_t>(b);
-    }
 }
 
 std::string Skarrow::BlockHeader(uint64_t bytes) {

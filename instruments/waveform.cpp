@@ -8,6 +8,13 @@ namespace orvane {
 Waveform::Waveform(uint32_t length, std::string name)
     : name_(std::move(name)), i_(length, 0.0), q_(length, 0.0), markers_(length, 0) {}
 
+Waveform::Waveform(uint32_t length, std::string name, Uninitialised)
+    : name_(std::move(name)), i_(length), q_(length), markers_(length) {}
+
+Waveform Waveform::ForOverwrite(uint32_t length, std::string name) {
+    return Waveform(length, std::move(name), Uninitialised{});
+}
+
 void Waveform::SetMarker(uint32_t n, int marker, bool on) {
     if (marker != 1 && marker != 2) return;
     const uint8_t bit = static_cast<uint8_t>(1u << (marker - 1));

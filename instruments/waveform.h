@@ -1,16 +1,45 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orvane {
+
+// An allocator whose elements start uninitialised, for sample arrays that are
+// filled right after they are made (a segment of millions of samples is not
+// zeroed first for nothing).
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+    template <typename U>
+    void construct(U* p) {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <typename T>
+using SampleVector = std::vector<T, UninitialisedAllocator<T>>;
 
 // One I/Q segment for the generator's ARB, with one marker byte per sample
 // (bit 0 marker 1, bit 1 marker 2). Samples are full scale at +-1.0.
 class Waveform {
 public:
+    // All samples and marker bytes zero.
     Waveform(uint32_t length, std::string name);
+    // Samples and marker bytes left for the caller to fill, every one of them.
+    static Waveform ForOverwrite(uint32_t length, std::string name);
 
     const std::string& Name() const { return name_; }
     uint32_t Length() const { return static_cast<uint32_t>(i_.size()); }
@@ -23,13 +52,17 @@ public:
         i_[n] += i;
         q_[n] += q;
     }
-    const std::vector<double>& I() const { return i_; }
-    const std::vector<double>& Q() const { return q_; }
+    const SampleVector<double>& I() const { return i_; }
+    const SampleVector<double>& Q() const { return q_; }
+    // For filling samples in bulk (synthesis).
+    double* MutableI() { return i_.data(); }
+    double* MutableQ() { return q_.data(); }
+    uint8_t* MutableMarkers() { return markers_.data(); }
 
     // marker is 1 or 2.
     void SetMarker(uint32_t n, int marker, bool on);
     bool GetMarker(uint32_t n, int marker) const;
-    const std::vector<uint8_t>& Markers() const { return markers_; }
+    const SampleVector<uint8_t>& Markers() const { return markers_; }
     bool HasMarkers() const { return !markers_.empty(); }
 
     // other's samples in front of / behind this waveform's.
@@ -43,9 +76,12 @@ public:
 
 private:
     std::string name_;
-    std::vector<double> i_;
-    std::vector<double> q_;
-    std::vector<uint8_t> markers_;
+    struct Uninitialised {};
+    Waveform(uint32_t length, std::string name, Uninitialised);
+
+    SampleVector<double> i_;
+    SampleVector<double> q_;
+    SampleVector<uint8_t> markers_;
 };
 
 }  // namespace orvane

@@ -17,19 +17,21 @@ ENGINE = ["engine/model", "engine/synthesis", "engine/statistics", "engine/opera
 # Folder -> the folders (besides itself) whose headers it may include.
 ALLOWED = {
     "platform/fft": [],
+    "platform/parallel": [],
     "platform/visa": [],
     "platform/automation": [],
     "simulator": ["platform/fft", "platform/visa"],
-    "instruments": ["platform/visa"],
+    "instruments": ["platform/visa", "platform/parallel"],
     "engine/include": [],
     "numeric_control": ["platform/automation"],
     "tools": ["engine/include", "numeric_control"],
     "desktop": ["engine/include", "numeric_control", "platform/automation"],
-    "automation": ENGINE + ["engine/include", "instruments", "platform/automation", "platform/visa", "platform/fft"],
+    "automation": ENGINE + ["engine/include", "instruments", "platform/automation", "platform/visa", "platform/fft",
+                            "platform/parallel"],
 }
 # Each engine layer sees the ones below it, the public header, the instruments and the FFT.
 for i, layer in enumerate(ENGINE):
-    ALLOWED[layer] = ENGINE[:i] + ["engine/include", "instruments", "platform/fft", "platform/visa"]
+    ALLOWED[layer] = ENGINE[:i] + ["engine/include", "instruments", "platform/fft", "platform/visa", "platform/parallel"]
 
 SKIP_PARTS = {"tests", "fuzz", "build"}
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")

@@ -131,17 +131,19 @@ void Bench::SetDut(const DutConfig& dut) {
     ++dutVersion_;
 }
 
-Spectrum Bench::AnalyzerInput() {
+std::shared_ptr<const Spectrum> Bench::AnalyzerInput() {
     const uint64_t generatorVersion = generator_->Version();
     std::lock_guard<std::mutex> lock(deviceMutex_);
     const uint64_t key = generatorVersion * 1000003u + dutVersion_;
-    if (key != cachedKey_) {
-        cached_.lines = dut_.Process(generator_->CurrentOutput());
-        cached_.noiseMwPerHz = std::pow(10.0, dut_.Config().noiseDbmPerHz / 10.0);
+    if (key != cachedKey_ || !cached_) {
+        auto spectrum = std::make_shared<Spectrum>();
+        spectrum->lines = dut_.Process(generator_->CurrentOutput());
+        spectrum->noiseMwPerHz = std::pow(10.0, dut_.Config().noiseDbmPerHz / 10.0);
+        cached_ = std::move(spectrum);
         cachedKey_ = key;
         ++deviceRuns_;
     }
-    return cached_;
+    return cached_;  // shared, not copied: a sweep reads it as it is
 }
 
 int Bench::DeviceRuns() const {

@@ -53,7 +53,7 @@ public:
     void SetDut(const DutConfig& dut);
 
     // What the analyzer sees now (cached until the generator or the device changes).
-    Spectrum AnalyzerInput();
+    std::shared_ptr<const Spectrum> AnalyzerInput();
     // Device computations so far (each costs transforms of the played segments).
     int DeviceRuns() const;
 
@@ -65,7 +65,7 @@ private:
     SimDut dut_;
     uint64_t dutVersion_ = 1;
     uint64_t cachedKey_ = 0;
-    Spectrum cached_;
+    std::shared_ptr<const Spectrum> cached_;
     int deviceRuns_ = 0;
 };
 

@@ -79,7 +79,11 @@ void ScpiInput::Add(const uint8_t* data, size_t count, bool end, std::vector<Pro
                 scan_ += static_cast<size_t>(header);
                 continue;
             }
-            if (scan_ + static_cast<size_t>(header) + length > buffer_.size()) break;  // more data to come
+            if (scan_ + static_cast<size_t>(header) + length > buffer_.size()) {
+                // More data to come: make room for the whole block at once.
+                buffer_.reserve(scan_ + static_cast<size_t>(header) + length + 64);
+                break;
+            }
             scan_ += static_cast<size_t>(header) + length;
             blockBytes_ += length;
             continue;
@@ -119,12 +123,19 @@ void ScpiInput::Add(const uint8_t* data, size_t count, bool end, std::vector<Pro
 }
 
 void ScpiInput::Finish(size_t length, std::vector<ProgramMessage>& complete) {
-    std::string message = buffer_.substr(0, length);
-    buffer_.erase(0, length);
+    // A whole buffer (the usual case, and always for a large block) is taken as
+    // it is rather than copied.
+    std::string message;
+    if (length == buffer_.size()) {
+        message.swap(buffer_);
+    } else {
+        message = buffer_.substr(0, length);
+        buffer_.erase(0, length);
+    }
     scan_ = 0;
     blockBytes_ = 0;
     inQuote_ = false;
-    ProgramMessage parsed = Parse(message);
+    ProgramMessage parsed = Parse(std::make_shared<const std::string>(std::move(message)));
     if (!refused_.empty()) {
         parsed.units.clear();
         parsed.error = refused_;
@@ -133,8 +144,10 @@ void ScpiInput::Finish(size_t length, std::vector<ProgramMessage>& complete) {
     if (!parsed.units.empty() || !parsed.error.empty()) complete.push_back(std::move(parsed));
 }
 
-ProgramMessage ScpiInput::Parse(const std::string& message) {
+ProgramMessage ScpiInput::Parse(std::shared_ptr<const std::string> text) {
+    const std::string& message = *text;
     ProgramMessage out;
+    out.text = text;
     ProgramUnit unit;
     std::string field;
     bool inHeader = true;
@@ -180,7 +193,7 @@ ProgramMessage ScpiInput::Parse(const std::string& message) {
                 return out;
             }
             out.logText += message.substr(i, static_cast<size_t>(header));
-            unit.block = message.substr(i + static_cast<size_t>(header), length);
+            unit.block = std::string_view(message).substr(i + static_cast<size_t>(header), length);
             unit.hasBlock = true;
             field += '#';
             i += static_cast<size_t>(header) + length - 1;

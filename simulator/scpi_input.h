@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orvane::sim {
@@ -11,7 +13,7 @@ namespace orvane::sim {
 struct ProgramUnit {
     std::string header;               // e.g. ":SOURce:FREQuency:FIXed" or "*IDN?"
     std::vector<std::string> params;  // comma-separated, trimmed; a block is "#"
-    std::string block;                // the block's bytes
+    std::string_view block;           // the block's bytes, inside the message's text
     bool hasBlock = false;
     bool IsQuery() const { return !header.empty() && header.back() == '?'; }
 };
@@ -19,6 +21,7 @@ struct ProgramUnit {
 // A complete program message: its units and the text the instrument log keeps
 // (the message as sent, a block shown by its header only).
 struct ProgramMessage {
+    std::shared_ptr<const std::string> text;  // the message as received; blocks point into it
     std::vector<ProgramUnit> units;
     std::string logText;
     std::string error;  // a parse error ("-160,Block data error", ...); units are then empty
@@ -40,7 +43,7 @@ public:
     void Clear();
 
 private:
-    ProgramMessage Parse(const std::string& message);
+    ProgramMessage Parse(std::shared_ptr<const std::string> message);
     void Finish(size_t length, std::vector<ProgramMessage>& complete);
 
     size_t maxBlock_;

@@ -195,10 +195,12 @@ void SimAnalyzer::Sweep() {
     const double lo = settings_.center - settings_.span / 2 - settings_.rbw;
     const double hi = settings_.center + settings_.span / 2 + settings_.rbw;
     trace_.clear();
-    const Spectrum in = input_();
-    for (const Line& l : in.lines)
-        if (l.frequencyHz >= lo && l.frequencyHz <= hi) trace_.push_back(l);
-    inputNoiseMwPerHz_ = in.noiseMwPerHz;
+    const std::shared_ptr<const Spectrum> in = input_();
+    // The lines are sorted by frequency: only the span's are looked at.
+    const auto first = std::lower_bound(in->lines.begin(), in->lines.end(), lo,
+                                        [](const Line& l, double f) { return l.frequencyHz < f; });
+    for (auto it = first; it != in->lines.end() && it->frequencyHz <= hi; ++it) trace_.push_back(*it);
+    inputNoiseMwPerHz_ = in->noiseMwPerHz;
     swept_ = true;
     ++sweeps_;
 }

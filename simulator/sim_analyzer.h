@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <map>
 #include <random>
 #include <string>
@@ -25,7 +26,7 @@ public:
         uint32_t seed = 1;
     };
     // Where the input comes from: the device's output for what the generator plays.
-    using Input = std::function<Spectrum()>;
+    using Input = std::function<std::shared_ptr<const Spectrum>()>;
 
     struct Settings {
         double center = 13.25e9, span = 26.5e9, sweepTime = 0.1, rbw = 3e6, vbw = 3e6, refLevel = 0;

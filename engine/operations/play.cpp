@@ -25,12 +25,10 @@ void RunPlay(OperationContext& context) {
     sink.UpdateStep("Calculating waveform scale factor..");
     ComputeScaleFactor(m);
     if (!context.Ok() || !GeneratorSetUp(context)) return;
-    const Synthesizer synthesis(m);
-
     const size_t sets = m.SetCount();
     if (sets <= 1) {
         sink.UpdatePhaseSet(1);
-        const auto signal = synthesis.SynthesizeSignal(0, true);
+        const auto signal = Synthesizer(m).SynthesizeSignal(0, true);
         (void)(context.SG(g.SetArb(false)) && context.Ok() && context.SG(g.DownloadWaveform(*signal)) &&
                context.Ok() && context.SG(g.SelectWaveform(signal->Name())));
         return;
@@ -43,25 +41,28 @@ void RunPlay(OperationContext& context) {
     g.BeginSequence(m.SequenceName());
     std::unique_ptr<Waveform> largest;
     double largestPeak = -1.0;
-    for (size_t p = 0; p < sets; ++p) {
+    bool sent = true;
+    SynthesizeSequence(m, [&](size_t p, std::unique_ptr<Waveform> signal, std::unique_ptr<Waveform> transition) {
         sink.UpdatePhaseSet(static_cast<uint16_t>(p + 1));
-        auto signal = synthesis.SynthesizeSignal(p, true);
-        auto transition = synthesis.SynthesizeSwitch(p, true);
+        sent = false;
         if (repetitions > 1) {
-            if (!context.SG(g.DownloadWaveform(*signal)) || !context.Ok()) return;
+            if (!context.SG(g.DownloadWaveform(*signal)) || !context.Ok()) return false;
             g.AddSequenceEntry(signal->Name(), 1, p == 0, true);
         }
         if (repetitions > 2)
             g.AddSequenceEntry(signal->Name(), static_cast<int>(repetitions - 2), false, false);
-        const double peak = signal->PeakComponent();
-        transition->Prepend(*signal);
-        if (!context.SG(g.DownloadWaveform(*transition)) || !context.Ok()) return;
+        // The transition holds a copy of the signal segment in front of it.
+        if (!context.SG(g.DownloadWaveform(*transition)) || !context.Ok()) return false;
         g.AddSequenceEntry(transition->Name(), 1, p == 0 && repetitions == 1, repetitions == 1);
+        const double peak = signal->PeakComponent();
         if (peak > largestPeak) {
             largestPeak = peak;
             largest = std::move(signal);
         }
-    }
+        sent = true;
+        return true;
+    });
+    if (!sent || !largest) return;
     // The level search runs on the hardest segment. With one repetition the signal
     // segments were sent only joined to their transitions, so the largest goes
     // out on its own first: the generator must hold what it is told to select.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #include "waveform.h"
 
 namespace orvane {
+
+// How a switch segment's lines are summed: chosen by cost, or one way for sure.
+enum class SwitchMethod { kAuto, kDirect, kChebyshev };
 
 // Where a segment's lines fall: the spacing, the sample rate and the segment
 // length N with FFT bin b holding index b / binStep. Normally the setup's own;
@@ -38,7 +42,9 @@ public:
     // The transition from `set` into the next phase set (the last leads back to
     // the first): every line glides from its state at the end of one set's segment
     // to its state at the start of the next's over 2 x SwitchBlocks samples.
-    std::unique_ptr<Waveform> SynthesizeSwitch(size_t set, bool withCanceling) const;
+    // `method` chooses how the lines are rendered (tests and benchmarks compare them).
+    std::unique_ptr<Waveform> SynthesizeSwitch(size_t set, bool withCanceling,
+                                               SwitchMethod method = SwitchMethod::kAuto) const;
 
     // Amplitude of a tone of `power` dB at `index`, lifted by the inverse of the
     // sinc roll-off of the generator's reconstruction.
@@ -50,8 +56,18 @@ private:
 };
 
 // Scales the largest I or Q value of any segment (with canceling tones) to 0.8;
-// only when the model's scale factor is stale.
+// only when the model's scale factor is stale. The phase sets are spread over
+// the machine's cores; the result is the same as on one.
 void ComputeScaleFactor(SignalManager& model);
+
+// The segments Play sends for several phase sets, in order: for each set p its
+// signal segment S and its switch segment W with S in front (Prepend), both with
+// canceling tones. Sets are synthesised in batches spread over the machine's
+// cores, and handed to `take` one after the other on the calling thread; `take`
+// returns false to stop.
+using SequenceSegmentSink = std::function<bool(size_t set, std::unique_ptr<Waveform> signal,
+                                               std::unique_ptr<Waveform> switchSegment)>;
+void SynthesizeSequence(const SignalManager& model, const SequenceSegmentSink& take);
 // The largest peak-to-average power ratio (dB, at least 0) over the signal
 // segments of all phase sets without canceling tones.
 double LargestCrestFactorDb(const SignalManager& model);

@@ -55,15 +55,18 @@ struct Plan::Handle {
     }
 };
 
-Buffer::Buffer(size_t n) : size_(n) {
+Buffer::Buffer(size_t n) : Buffer(n, Raw{}) { Zero(); }
+
+Buffer::Buffer(size_t n, Raw) : size_(n) {
     if (n == 0) return;
     data_ = reinterpret_cast<std::complex<double>*>(fftw_alloc_complex(n));
     if (!data_) {
         size_ = 0;
         throw std::bad_alloc();
     }
-    Zero();
 }
+
+Buffer Buffer::Uninitialised(size_t n) { return Buffer(n, Raw{}); }
 
 Buffer::Buffer(Buffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
@@ -101,8 +104,9 @@ std::shared_ptr<const Plan> Plan::Get(size_t n, Direction direction) {
         }
     }
     // Planned on scratch buffers of the same alignment as every Buffer, so the
-    // plan can run on any of them (fftw_execute_dft's rule).
-    Buffer in(n), out(n);
+    // plan can run on any of them (fftw_execute_dft's rule). Estimate mode does
+    // not touch them.
+    Buffer in = Buffer::Uninitialised(n), out = Buffer::Uninitialised(n);
     auto handle = std::make_unique<Handle>();
     {
         std::lock_guard<std::mutex> lock(PlannerMutex());
@@ -126,13 +130,13 @@ void Plan::Execute(const Buffer& in, Buffer& out) const {
 }
 
 Buffer Backward(const Buffer& spectrum) {
-    Buffer out(spectrum.Size());
+    Buffer out = Buffer::Uninitialised(spectrum.Size());
     if (spectrum.Size() > 0) Plan::Get(spectrum.Size(), Direction::kBackward)->Execute(spectrum, out);
     return out;
 }
 
 Buffer Forward(const Buffer& samples) {
-    Buffer out(samples.Size());
+    Buffer out = Buffer::Uninitialised(samples.Size());
     if (samples.Size() > 0) Plan::Get(samples.Size(), Direction::kForward)->Execute(samples, out);
     return out;
 }

@@ -12,6 +12,8 @@ class Buffer {
 public:
     Buffer() = default;
     explicit Buffer(size_t n);  // zero-filled; throws std::bad_alloc
+    // Samples left for the caller to fill (a transform's output).
+    static Buffer Uninitialised(size_t n);
     Buffer(Buffer&& other) noexcept;
     Buffer& operator=(Buffer&& other) noexcept;
     Buffer(const Buffer&) = delete;
@@ -26,6 +28,9 @@ public:
     void Zero();
 
 private:
+    struct Raw {};
+    Buffer(size_t n, Raw);
+
     std::complex<double>* data_ = nullptr;
     size_t size_ = 0;
 };

@@ -65,6 +65,12 @@ ViStatus RpcClient::ReadRecord(const Deadline& deadline, size_t maxReply, std::v
 
 ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, uint32_t timeoutMs,
                          size_t maxReply, std::vector<uint8_t>& result, std::string& why) {
+    return Call(procedure, args, nullptr, 0, timeoutMs, maxReply, result, why);
+}
+
+ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, const uint8_t* payload,
+                         size_t payloadSize, uint32_t timeoutMs, size_t maxReply, std::vector<uint8_t>& result,
+                         std::string& why) {
     if (broken_) {
         why = "the RPC connection is out of step (an oversized reply); open the session again";
         return VI_ERROR_CONN_LOST;
@@ -84,11 +90,19 @@ ViStatus RpcClient::Call(uint32_t procedure, const std::vector<uint8_t>& args, u
     call.U32(0);
     std::vector<uint8_t>& bytes = call.Bytes();
     bytes.insert(bytes.end(), args.begin(), args.end());
-    const uint32_t mark = kLastFragment | static_cast<uint32_t>(bytes.size() - 4);
+    static const uint8_t kZeros[4] = {};
+    const size_t padding = payload ? XdrWriter::Padding(payloadSize) : 0;
+    const size_t total = bytes.size() - 4 + (payload ? payloadSize + padding : 0);
+    const uint32_t mark = kLastFragment | static_cast<uint32_t>(total);
     for (int k = 0; k < 4; ++k) bytes[k] = static_cast<uint8_t>(mark >> (24 - 8 * k));
 
     const Deadline deadline(timeoutMs);
-    if (const ViStatus s = stream_->SendAll(bytes.data(), bytes.size(), deadline); s != VI_SUCCESS) {
+    std::vector<TcpStream::Piece> pieces{{bytes.data(), bytes.size()}};
+    if (payload) {
+        pieces.push_back({payload, payloadSize});
+        if (padding) pieces.push_back({kZeros, padding});
+    }
+    if (const ViStatus s = stream_->SendAll(std::move(pieces), deadline); s != VI_SUCCESS) {
         why = s == VI_ERROR_TMO ? "RPC call not accepted in time" : "connection lost while sending";
         return s;
     }

@@ -20,6 +20,11 @@ public:
     // A reply larger than maxReply bytes is refused as an I/O error.
     ViStatus Call(uint32_t procedure, const std::vector<uint8_t>& args, uint32_t timeoutMs,
                   size_t maxReply, std::vector<uint8_t>& result, std::string& why);
+    // The same with opaque data sent straight from the caller's buffer after the
+    // arguments (which end with its length), and its XDR padding.
+    ViStatus Call(uint32_t procedure, const std::vector<uint8_t>& args, const uint8_t* payload,
+                  size_t payloadSize, uint32_t timeoutMs, size_t maxReply, std::vector<uint8_t>& result,
+                  std::string& why);
 
 private:
     ViStatus ReadRecord(const Deadline& deadline, size_t maxReply, std::vector<uint8_t>& record,

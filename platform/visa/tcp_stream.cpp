@@ -11,6 +11,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace orvisa {
@@ -98,6 +99,33 @@ ViStatus TcpStream::SendAll(const uint8_t* data, size_t count, const Deadline& d
             continue;
         }
         return VI_ERROR_CONN_LOST;
+    }
+    return VI_SUCCESS;
+}
+
+ViStatus TcpStream::SendAll(std::vector<Piece> pieces, const Deadline& deadline) {
+    size_t first = 0;  // the first piece not yet sent whole
+    while (first < pieces.size()) {
+        iovec vectors[16];
+        int count = 0;
+        for (size_t k = first; k < pieces.size() && count < 16; ++k)
+            vectors[count++] = {const_cast<uint8_t*>(pieces[k].data), pieces[k].size};
+        msghdr message{};
+        message.msg_iov = vectors;
+        message.msg_iovlen = static_cast<size_t>(count);
+        const ssize_t n = ::sendmsg(fd_, &message, MSG_NOSIGNAL);
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+            if (const ViStatus s = WaitFor(POLLOUT, deadline); s != VI_SUCCESS) return s;
+            continue;
+        }
+        if (n < 0) return VI_ERROR_CONN_LOST;
+        // Drop what went out from the front of the list.
+        size_t sent = static_cast<size_t>(n);
+        while (first < pieces.size() && sent >= pieces[first].size) sent -= pieces[first++].size;
+        if (first < pieces.size()) {
+            pieces[first].data += sent;
+            pieces[first].size -= sent;
+        }
     }
     return VI_SUCCESS;
 }

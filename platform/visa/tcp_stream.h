@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "visa.h"
 
@@ -39,6 +40,12 @@ public:
 
     // VI_ERROR_TMO when the deadline passes, VI_ERROR_CONN_LOST when the peer is gone.
     ViStatus SendAll(const uint8_t* data, size_t count, const Deadline& deadline);
+    // Several pieces as one stream of bytes, without joining them first.
+    struct Piece {
+        const uint8_t* data;
+        size_t size;
+    };
+    ViStatus SendAll(std::vector<Piece> pieces, const Deadline& deadline);
     // At least one byte, at most max.
     ViStatus RecvSome(uint8_t* buf, size_t max, const Deadline& deadline, size_t& got);
     ViStatus RecvExact(uint8_t* buf, size_t count, const Deadline& deadline);

@@ -160,10 +160,13 @@ ViStatus Vxi11Transport::Write(const uint8_t* data, size_t count, bool end, uint
         args.U32(left);
         args.U32(0);  // lock time-out
         args.I32(last && end ? kFlagEnd : 0);
-        args.Opaque(data + written, chunk);
+        args.OpaqueLength(chunk);  // the data goes out from the caller's buffer
         std::vector<uint8_t> reply;
-        if (const ViStatus s = CallDevice(kDeviceWrite, args.Bytes(), left, 16, reply); s != VI_SUCCESS)
-            return s;
+        std::string why;
+        if (const ViStatus s =
+                rpc_->Call(kDeviceWrite, args.Bytes(), data + written, chunk, ClientWait(left), 16, reply, why);
+            s != VI_SUCCESS)
+            return Fail(s, "VXI-11: " + why);
         XdrReader r(reply);
         const int32_t error = r.I32();
         const uint32_t size = r.U32();

@@ -20,6 +20,10 @@ public:
         while (bytes_.size() % 4) bytes_.push_back(0);
     }
     void String(const std::string& s) { Opaque(reinterpret_cast<const uint8_t*>(s.data()), s.size()); }
+    // The length of opaque data that the caller sends itself after these bytes
+    // (followed by Padding(n)), so that large data is not copied in here.
+    void OpaqueLength(size_t n) { U32(static_cast<uint32_t>(n)); }
+    static size_t Padding(size_t n) { return (4 - n % 4) % 4; }
     const std::vector<uint8_t>& Bytes() const { return bytes_; }
     std::vector<uint8_t>& Bytes() { return bytes_; }
 
@@ -44,21 +48,28 @@ public:
         return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
     }
     int32_t I32() { return static_cast<int32_t>(U32()); }
-    // Opaque data of at most maxLength bytes.
-    std::vector<uint8_t> Opaque(size_t maxLength) {
-        const uint32_t n = U32();
-        const size_t padded = (size_t{n} + 3) & ~size_t{3};
-        if (!ok_ || n > maxLength || size_ - pos_ < padded) {
-            ok_ = false;
-            return {};
-        }
-        std::vector<uint8_t> out(data_ + pos_, data_ + pos_ + n);
+    // Opaque data of at most maxLength bytes, where it lies in the buffer (valid
+    // as long as the buffer); false (and nothing) when it does not fit.
+    bool OpaqueView(size_t maxLength, const uint8_t*& data, size_t& n) {
+        const uint32_t length = U32();
+        const size_t padded = (size_t{length} + 3) & ~size_t{3};
+        data = nullptr;
+        n = 0;
+        if (!ok_ || length > maxLength || size_ - pos_ < padded) return ok_ = false;
+        data = data_ + pos_;
+        n = length;
         pos_ += padded;
-        return out;
+        return true;
+    }
+    std::vector<uint8_t> Opaque(size_t maxLength) {
+        const uint8_t* p = nullptr;
+        size_t n = 0;
+        return OpaqueView(maxLength, p, n) ? std::vector<uint8_t>(p, p + n) : std::vector<uint8_t>{};
     }
     std::string String(size_t maxLength) {
-        const auto v = Opaque(maxLength);
-        return std::string(v.begin(), v.end());
+        const uint8_t* p = nullptr;
+        size_t n = 0;
+        return OpaqueView(maxLength, p, n) ? std::string(reinterpret_cast<const char*>(p), n) : std::string{};
     }
     bool Skip(size_t n) {
         if (!ok_ || size_ - pos_ < n) return ok_ = false;

@@ -317,7 +317,9 @@ void LanServer::ServeCore(int fd) {
                 r.U32();
                 r.U32();
                 const int32_t flags = r.I32();
-                const std::vector<uint8_t> data = r.Opaque(faults_.maxRecvSize.load() + kCallOverhead);
+                const uint8_t* data = nullptr;
+                size_t size = 0;
+                r.OpaqueView(faults_.maxRecvSize.load() + kCallOverhead, data, size);
                 InstrumentEndpoint* e = endpointOf(lid);
                 if (!r.Ok() || !e) {
                     out.I32(e ? kParameterError : kInvalidLinkId);
@@ -325,11 +327,11 @@ void LanServer::ServeCore(int fd) {
                     break;
                 }
                 // A slow device takes its data a little at a time.
-                size_t take = data.size();
+                size_t take = size;
                 if (const uint32_t chunk = faults_.writeChunk.load(); chunk > 0 && take > chunk) take = chunk;
                 if (const uint32_t delay = faults_.writeDelayMs.load(); delay > 0)
                     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-                e->Receive(data.data(), take, (flags & kFlagEnd) && take == data.size());
+                e->Receive(data, take, (flags & kFlagEnd) && take == size);
                 out.I32(kNoError);
                 out.U32(static_cast<uint32_t>(take));
                 break;
