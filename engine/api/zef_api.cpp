@@ -13,6 +13,7 @@
 #include "engine.h"
 #include "io_record.h"
 #include "setup_file.h"
+#include "zef_engine.h"
 
 using orvane::Engine;
 using orvane::SignalManager;
@@ -76,6 +77,8 @@ const char* Keep(std::string& slot, std::string text) {
 }
 
 }  // namespace
+
+std::shared_ptr<Engine> orvane::api::CurrentEngine() { return Current(); }
 
 extern "C" {
 

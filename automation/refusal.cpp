@@ -1,0 +1,34 @@
+#include "refusal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "errors.h"
+#include "halvex.h"
+
+namespace orvane::halvex {
+
+std::string Text(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(nullptr, 0, format, args);
+    va_end(args);
+    std::string text;
+    if (length > 0) {
+        std::vector<char> buffer(static_cast<size_t>(length) + 1);
+        std::vsnprintf(buffer.data(), buffer.size(), format, again);
+        text.assign(buffer.data(), static_cast<size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
+
+HRESULT Refuse(const std::string& text, HRESULT result) {
+    automation::RaiseError(HALVEX_PROGID, text, IID_IHalvexServer);
+    return result;
+}
+
+}  // namespace orvane::halvex
