@@ -27,6 +27,15 @@ LONG StatusOf(int code) {
     }
 }
 
+constexpr const char* kNotSetupFile = " is an invalid file format.  The file format must have a .zef extension.";
+
+// The name as a refusal shows it: a NUL in it made visible.
+std::string Shown(const std::string& name) {
+    std::string shown;
+    for (char c : name) shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
+}
+
 bool Readable(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) return false;
@@ -96,21 +105,19 @@ HRESULT CHalvexServer::FileNew() {
 
 HRESULT CHalvexServer::FileSave(BSTR filename) {
     const std::string name = automation::BstrText(filename);
-    if (!SetupFileName(name))
-        return Refuse(Text("%s is an invalid file format.  The file format must have a .zef extension.", name.c_str()));
+    if (!SetupFileName(name)) return Refuse(Shown(name) + kNotSetupFile);
     // A failed save is refused even when an older file of that name still reads.
     if (!ZefSaveFile(name.c_str()) || !Readable(name))
-        return Refuse(Text("%s was not saved.  Check to see if a valid filename was input.", name.c_str()));
+        return Refuse(name + " was not saved.  Check to see if a valid filename was input.");
     return S_OK;
 }
 
 HRESULT CHalvexServer::FileOpen(BSTR filename) {
     const std::string name = automation::BstrText(filename);
-    if (!SetupFileName(name))
-        return Refuse(Text("%s is an invalid file format.  The file format must have a .zef extension.", name.c_str()));
-    if (!Readable(name)) return Refuse(Text("%s cannot be opened.  Check to see if the file exists.", name.c_str()));
-    if (!ZefLoadFile(name.c_str()))
-        return Refuse(Text("%s was not loaded: %s.", name.c_str(), ZefGetLastError()));
+    if (!SetupFileName(name)) return Refuse(Shown(name) + kNotSetupFile);
+    if (!Readable(name)) return Refuse(name + " cannot be opened.  Check to see if the file exists.");
+    // A file that reads but is no setup is refused too, with the reason.
+    if (!ZefLoadFile(name.c_str())) return Refuse(name + " was not loaded: " + ZefGetLastError() + ".");
     return S_OK;
 }
 
@@ -148,8 +155,7 @@ HRESULT CHalvexServer::SetTcpip(bool analyzer, const char* method, BSTR address)
     const std::string text = automation::BstrText(address);
     ZefIOConfig c;
     if (!Lan(text, c) || !DetectOn(analyzer, c))
-        return Refuse(Text("%s is an invalid address in the method %s.  Unable to establish a connection", text.c_str(),
-                           method));
+        return Refuse(text + " is an invalid address in the method " + method + ".  Unable to establish a connection");
     Use(analyzer, c);
     return S_OK;
 }
