@@ -32,8 +32,10 @@ void ApplySerialParameters(const IOConfig& config, HardwareIO& session) {
 }  // namespace
 
 IOManager& IOManager::Instance() {
-    static IOManager manager;
-    return manager;
+    // Never destroyed: an operation's worker may still close sessions while the
+    // process exits, until the server's exit handler has stopped it.
+    static IOManager* manager = new IOManager;
+    return *manager;
 }
 
 HardwareIO* IOManager::OpenSession(const IOConfig& config, std::string& why) {

@@ -46,8 +46,8 @@ std::vector<std::string> SearchPaths(const std::string& name) {
 }  // namespace
 
 VisaLibrary& VisaLibrary::Instance() {
-    static VisaLibrary library;
-    return library;
+    static VisaLibrary* library = new VisaLibrary;  // outlives static destructors, as the sessions do
+    return *library;
 }
 
 bool VisaLibrary::Bind(std::string& why) {

@@ -110,14 +110,11 @@ protected:
         EXPECT_EQ(ReadFile(Path("before.zef")), ReadFile(Path("after.zef")));
     }
 
-    LONG Get(HRESULT (IHalvexServer::*getter)(LONG*)) {
-        LONG value = -1;
-        EXPECT_EQ((server_->*getter)(&value), S_OK);
-        return value;
-    }
-    double Get(HRESULT (IHalvexServer::*getter)(double*)) {
-        double value = -1;
-        EXPECT_EQ((server_->*getter)(&value), S_OK);
+    // The value of a getter, checked to succeed.
+    template <typename T, typename Getter>
+    T Read(Getter getter) {
+        T value{};
+        EXPECT_EQ(getter(&value), S_OK);
         return value;
     }
 };
@@ -129,18 +126,18 @@ std::string ToneIndexText(const char* property, int index, int count) {
 }
 
 TEST_F(HalvexMembers, EveryPropertyRefusalHasItsTextAndChangesNothing) {
-    const int tones = Get(&IHalvexServer::get_ToneCount);
-    const double spacingMax = Get(&IHalvexServer::get_ToneSpacingMax);
-    const int markerMax = Get(&IHalvexServer::get_MarkerMax);
-    const int markerLength = Get(&IHalvexServer::get_MarkerLength);
-    const double spanMax = Get(&IHalvexServer::get_SASpanMax);
-    const double rbwMax = Get(&IHalvexServer::get_SARBWMax);
-    const double vbwMax = Get(&IHalvexServer::get_SAVBWMax);
-    const double fMin = Get(&IHalvexServer::get_FrequencyMin), fMax = Get(&IHalvexServer::get_FrequencyMax);
-    const double pMin = Get(&IHalvexServer::get_PowerMin), pMax = Get(&IHalvexServer::get_PowerMax);
+    const int tones = Read<LONG>([&](LONG* v) { return server_->get_ToneCount(v); });
+    const double spacingMax = Read<double>([&](double* v) { return server_->get_ToneSpacingMax(v); });
+    const int markerMax = Read<LONG>([&](LONG* v) { return server_->get_MarkerMax(v); });
+    const int markerLength = Read<LONG>([&](LONG* v) { return server_->get_MarkerLength(v); });
+    const double spanMax = Read<double>([&](double* v) { return server_->get_SASpanMax(v); });
+    const double rbwMax = Read<double>([&](double* v) { return server_->get_SARBWMax(v); });
+    const double vbwMax = Read<double>([&](double* v) { return server_->get_SAVBWMax(v); });
+    const double fMin = Read<double>([&](double* v) { return server_->get_FrequencyMin(v); }), fMax = Read<double>([&](double* v) { return server_->get_FrequencyMax(v); });
+    const double pMin = Read<double>([&](double* v) { return server_->get_PowerMin(v); }), pMax = Read<double>([&](double* v) { return server_->get_PowerMax(v); });
     SHORT attenMin = 0;
     ASSERT_EQ(server_->get_SAAttenMin(&attenMin), S_OK);
-    const int ccdf = Get(&IHalvexServer::get_CCDFLength);
+    const int ccdf = Read<LONG>([&](LONG* v) { return server_->get_CCDFLength(v); });
     const int markerBound = markerMax - markerLength - 1;
 
     std::vector<Refusal> cases = {
@@ -224,7 +221,7 @@ TEST_F(HalvexMembers, EveryPropertyRefusalHasItsTextAndChangesNothing) {
 }
 
 TEST_F(HalvexMembers, BandChecksComeInTheirOrder) {
-    double bw = Get(&IHalvexServer::get_BandwidthMax);
+    double bw = Read<double>([&](double* v) { return server_->get_BandwidthMax(v); });
     std::vector<Refusal> noBands = {
         {"BandEdit without bands", 102, kCall, {Short(0), Double(2e6), Double(1e6), Double(-20)},
          "There are no bands to edit"},

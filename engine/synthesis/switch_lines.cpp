@@ -34,7 +34,8 @@ const std::array<std::array<double, kNodes>, SwitchLines::kMaxDegree + 1>& FitCo
 // of that length: made once per length and shared (the last few lengths kept).
 std::shared_ptr<const std::vector<double>> FadeTable(uint32_t length) {
     static std::mutex mutex;
-    static std::vector<std::pair<uint32_t, std::shared_ptr<const std::vector<double>>>> cache;
+    // Outlives static destructors: a worker may still synthesise while the process exits.
+    static auto& cache = *new std::vector<std::pair<uint32_t, std::shared_ptr<const std::vector<double>>>>;
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& [n, table] : cache)
         if (n == length) return table;
@@ -50,8 +51,18 @@ constexpr size_t kBlock = 512;
 
 // The inner loops are built for AVX2 and FMA as well as for the baseline; the
 // processor picks at load time. Results differ only in the last bits of the
-// fused multiply-adds, far below the 16-bit samples.
+// fused multiply-adds, far below the 16-bit samples. Sanitizer builds keep the
+// baseline only: the load-time choosers run before a sanitizer's runtime is up.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ORVANE_VECTOR_CLONES
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define ORVANE_VECTOR_CLONES
+#endif
+#endif
+#ifndef ORVANE_VECTOR_CLONES
 #define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#endif
 
 ORVANE_VECTOR_CLONES
 void AddLine(double* wi, double* wq, const double* fade, uint32_t length, double to, double glide, double step,

@@ -25,7 +25,7 @@ std::string OwnFolder() {
 OrvisaPluginOpen LoadSimulation(std::string& why) {
     static std::mutex mutex;
     static OrvisaPluginOpen open = nullptr;
-    static std::string failure;
+    static std::string& failure = *new std::string;  // read by transports opened during exit
     std::lock_guard<std::mutex> lock(mutex);
     if (!open && failure.empty()) {
         const std::string path = OwnFolder() + kSimulationPlugin;

@@ -16,6 +16,7 @@ A refusal raises AutomationError, carrying the result code, the object's error
 description and its source. help(obj) and dir(obj) list the object's members.
 """
 
+import atexit
 import ctypes
 import inspect
 import sys
@@ -488,6 +489,17 @@ class _EventSink:
             return _abi.E_FAIL
 
 
+_connections = weakref.WeakSet()
+
+
+@atexit.register
+def _disconnect_all():
+    """Events stop before the interpreter goes: an object may outlive it (and
+    keep running an operation) until the process's own exit handlers."""
+    for connection in list(_connections):
+        connection.disconnect()
+
+
 class _Connection:
     """A sink advised on one connection point of an object."""
 
@@ -513,6 +525,7 @@ class _Connection:
             _abi.release(self._point)
             _check(hr, "cannot connect to the object's events")
         self._cookie = cookie.value
+        _connections.add(self)
 
     def __del__(self):
         self.disconnect()
