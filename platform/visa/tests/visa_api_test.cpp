@@ -297,8 +297,10 @@ TEST_F(VisaApi, TheTimeOutBoundsEveryWholeCall) {
         {"a formatted read trickling one byte per reply", [](auto& f) { f.readChunk = 1; },
          [](ViSession vi) {
              viPrintf(vi, "LONG? 200000\n");
+             // Room for the whole reply: only the time-out can end this read.
              std::vector<char> buf(300000);
-             return viScanf(vi, "%t", buf.data());
+             ViInt32 size = static_cast<ViInt32>(buf.size());
+             return viScanf(vi, "%#t", &size, buf.data());
          }},
         {"a flush of a trickling reply", [](auto& f) { f.readChunk = 1; },
          [](ViSession vi) {
