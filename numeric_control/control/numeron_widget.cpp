@@ -55,6 +55,7 @@ void NumeronEdit::focusInEvent(QFocusEvent* event) {
 void NumeronEdit::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     control_->CommitText(false);
+    deselect();  // as a plain edit box, the selection shows only with the focus
 }
 
 NumeronWidget::NumeronWidget(CNumeron* control, QWidget* parent)
@@ -108,6 +109,7 @@ std::string NumeronWidget::EditText() const { return edit_->text().left(kMaxRead
 void NumeronWidget::SetEditText(const std::string& text) { edit_->setText(QString::fromStdString(text)); }
 
 void NumeronWidget::FocusEditAndSelectAll() {
+    if (!isVisible()) return;  // a window not shown yet has no focus to give
     edit_->setFocus(Qt::OtherFocusReason);
     edit_->selectAll();
 }
