@@ -6,14 +6,18 @@
 #include <QWidget>
 
 #include "numeron_control.h"
+#include "numeron_properties.h"
 #include "text.h"
 
 using orvane::automation::NewBstr;
 
 namespace {
 
+orvane::numeric::CNumeron* g_first = nullptr;
+
 QWidget* Add(QWidget* host, QLayout* layout, const char* caption, LONG units, double value, bool enabled) {
     auto* control = new orvane::numeric::CNumeron();
+    if (!g_first) g_first = control;
     BSTR text = NewBstr(std::string(caption));
     control->put_LabelCaption(text);
     SysFreeString(text);
@@ -40,5 +44,10 @@ int main(int argc, char** argv) {
     Add(&window, layout, "Disabled", 0, 42, false);
     layout->addWidget(new QPushButton("OK"));
     window.show();
+    // --page: the property page over the first control as well.
+    if (argc > 1 && std::string(argv[1]) == "--page") {
+        auto* page = new orvane::numeric::NumeronProperties({g_first});
+        page->show();
+    }
     return app.exec();
 }
