@@ -28,6 +28,60 @@ TEST_F(NumeronTest, ANewControlShowsZeroCaptionEditAndSpin) {
     LONG handle = 0;
     EXPECT_EQ(control_->get_hWnd(&handle), S_OK);
     EXPECT_NE(handle, 0);
+    auto fromHandle = reinterpret_cast<void* (*)(long)>(::dlsym(RTLD_DEFAULT, "NumeronWidgetFromHandle"));
+    ASSERT_NE(fromHandle, nullptr);
+    EXPECT_EQ(fromHandle(handle), static_cast<void*>(Window()));
+}
+
+// A font object as a container hands one over: Name and Size by name.
+class FakeFont : public IDispatch {
+public:
+    HRESULT QueryInterface(const IID& iid, void** object) override {
+        if (!object) return E_POINTER;
+        *object = (iid == IID_IUnknown || iid == IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
+        if (!*object) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG AddRef() override { return ++references; }
+    ULONG Release() override { return --references; }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(const IID&, OLECHAR** names, UINT, LCID, DISPID* id) override {
+        const std::string name = orvane::automation::Utf8(names[0]);
+        *id = name == "Name" ? 0 : name == "Size" ? 2 : name == "Bold" ? 3 : -1;
+        return *id < 0 ? DISP_E_UNKNOWNNAME : S_OK;
+    }
+    HRESULT Invoke(DISPID id, const IID&, LCID, WORD, DISPPARAMS*, VARIANT* result, EXCEPINFO*, UINT*) override {
+        VariantInit(result);
+        if (id == 0) {
+            result->vt = VT_BSTR;
+            result->bstrVal = orvane::automation::NewBstr(std::string("Serif"));
+        } else if (id == 2) {
+            result->vt = VT_R8;
+            result->dblVal = 17;
+        } else {
+            result->vt = VT_BOOL;
+            result->boolVal = VARIANT_TRUE;
+        }
+        return S_OK;
+    }
+    ULONG references = 1;
+};
+
+TEST_F(NumeronTest, TheFontGoesToTheCaption) {
+    Window();
+    FakeFont font;
+    ASSERT_EQ(control_->putref_Font(&font), S_OK);
+    EXPECT_EQ(Caption()->font().pointSizeF(), 17.0);
+    EXPECT_TRUE(Caption()->font().bold());
+    EXPECT_EQ(Caption()->text(), "<no label>");
+    IDispatch* back = nullptr;
+    EXPECT_EQ(control_->get_Font(&back), S_OK);
+    EXPECT_EQ(back, &font);
+    back->Release();
+    ASSERT_EQ(control_->putref_Font(nullptr), S_OK);
+    EXPECT_EQ(font.references, 1u);
 }
 
 TEST_F(NumeronTest, TypingAFrequencyAndEnterFiresOnceAndKeepsTheFocus) {
