@@ -52,26 +52,8 @@ ORA_API HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** obj
 // Unloadable when no client holds a reference or a lock and nothing runs.
 ORA_API HRESULT DllCanUnloadNow() { return ServerLocks::Idle() && !ZefIsBusy() ? S_OK : S_FALSE; }
 
-ORA_API HRESULT DllRegisterServer() {
-    try {
-        std::string why;
-        const HRESULT hr = RegisterClassObject(Registration(), why);
-        if (FAILED(hr)) RaiseError(HALVEX_PROGID, why);
-        return hr;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
+ORA_API HRESULT DllRegisterServer() { return RegisterServerClass(Registration(), false); }
 
-ORA_API HRESULT DllUnregisterServer() {
-    try {
-        std::string why;
-        const HRESULT hr = UnregisterClassObject(Registration(), why);
-        if (FAILED(hr)) RaiseError(HALVEX_PROGID, why);
-        return hr;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
+ORA_API HRESULT DllUnregisterServer() { return RegisterServerClass(Registration(), true); }
 
 }  // extern "C"

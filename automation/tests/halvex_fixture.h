@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "halvex.h"
+#include "test_values.h"
 #include "text.h"
 
 // The server registered in a temporary registry and created by its ProgID, on
@@ -75,17 +76,4 @@ protected:
     std::string folder_;
     void* library_ = nullptr;
     IHalvexServer* server_ = nullptr;
-};
-
-// A BSTR for the length of a call.
-class Bstr {
-public:
-    explicit Bstr(const std::string& text) : value_(orvane::automation::NewBstr(text)) {}
-    ~Bstr() { SysFreeString(value_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    operator BSTR() const { return value_; }
-
-private:
-    BSTR value_;
 };

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "halvex_fixture.h"
+#include "test_values.h"
 
 using orvane::automation::BstrText;
 using orvane::automation::NewBstr;
@@ -29,35 +30,6 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-VARIANT Long(int32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-VARIANT Short(int16_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-VARIANT Double(double value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-VARIANT Text(const std::string& value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = NewBstr(value);
-    return v;
 }
 
 // A refusal: the member (by DispID), how it is called, its arguments in declared

@@ -66,26 +66,8 @@ ORA_API HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** obj
 
 ORA_API HRESULT DllCanUnloadNow() { return ServerLocks::Idle() ? S_OK : S_FALSE; }
 
-ORA_API HRESULT DllRegisterServer() {
-    try {
-        std::string why;
-        const HRESULT hr = RegisterClassObject(Registration(), why);
-        if (FAILED(hr)) RaiseError(NUMERON_PROGID, why);
-        return hr;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
+ORA_API HRESULT DllRegisterServer() { return RegisterServerClass(Registration(), false); }
 
-ORA_API HRESULT DllUnregisterServer() {
-    try {
-        std::string why;
-        const HRESULT hr = UnregisterClassObject(Registration(), why);
-        if (FAILED(hr)) RaiseError(NUMERON_PROGID, why);
-        return hr;
-    } catch (...) {
-        return E_UNEXPECTED;
-    }
-}
+ORA_API HRESULT DllUnregisterServer() { return RegisterServerClass(Registration(), true); }
 
 }  // extern "C"

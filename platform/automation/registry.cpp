@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "guid_text.h"
+#include "support/errors.h"
 
 namespace orvane::automation {
 namespace {
@@ -239,6 +240,18 @@ HRESULT UnregisterClassObject(const ClassRegistration& r, std::string& why) {
         },
         why);
     return ok ? S_OK : REGDB_E_WRITEREGDB;
+}
+
+HRESULT RegisterServerClass(const ClassRegistration& registration, bool unregister) noexcept {
+    try {
+        std::string why;
+        const HRESULT hr =
+            unregister ? UnregisterClassObject(registration, why) : RegisterClassObject(registration, why);
+        if (FAILED(hr)) RaiseError(registration.progId, why);
+        return hr;
+    } catch (...) {
+        return E_UNEXPECTED;
+    }
 }
 
 std::string LibraryPathOf(const void* address) {

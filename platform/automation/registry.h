@@ -61,6 +61,11 @@ struct ClassRegistration {
 ORA_API HRESULT RegisterClassObject(const ClassRegistration& registration, std::string& why);
 ORA_API HRESULT UnregisterClassObject(const ClassRegistration& registration, std::string& why);
 
+// The body of a server's DllRegisterServer (or, with `unregister`,
+// DllUnregisterServer): writes or removes the class's keys; a failure leaves its
+// reason as error information (source: the ProgID). Nothing thrown leaves.
+ORA_API HRESULT RegisterServerClass(const ClassRegistration& registration, bool unregister) noexcept;
+
 // The path of the shared library that holds `address` (a server's own path).
 ORA_API std::string LibraryPathOf(const void* address);
 

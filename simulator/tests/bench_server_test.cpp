@@ -122,9 +122,14 @@ TEST_F(BenchServer, ACluelessClientDoesNotSpoilTheNext) {
         ASSERT_TRUE(next.Send("*IDN?\n"));
         EXPECT_NE(next.Line().find("VG300C"), std::string::npos);
     }
-    // The refused block and the endless message were reported, not stored.
-    const auto errors = bench.Generator().Errors();
-    EXPECT_NE(std::find(errors.begin(), errors.end(), "-223,\"Too much data\""), errors.end());
+    // The refused block and the endless message were reported, not stored. The
+    // server may still be reading what the last clueless client left behind.
+    const auto reported = [&] {
+        const auto errors = bench.Generator().Errors();
+        return std::find(errors.begin(), errors.end(), "-223,\"Too much data\"") != errors.end();
+    };
+    for (int wait = 0; wait < 200 && !reported(); ++wait) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(reported());
 }
 
 TEST_F(BenchServer, TheInstrumentLogIsBounded) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "numeron.h"
+#include "test_values.h"
 #include "text.h"
 
 // Records ValueChanged.
@@ -117,16 +118,4 @@ protected:
     ValueSink sink_;
     QWidget* host_ = nullptr;
     QWidget* widget_ = nullptr;
-};
-
-class Bstr {
-public:
-    explicit Bstr(const std::string& text) : value_(orvane::automation::NewBstr(text)) {}
-    ~Bstr() { SysFreeString(value_); }
-    Bstr(const Bstr&) = delete;
-    Bstr& operator=(const Bstr&) = delete;
-    operator BSTR() const { return value_; }
-
-private:
-    BSTR value_;
 };

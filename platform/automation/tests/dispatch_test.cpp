@@ -6,33 +6,12 @@
 #include <vector>
 
 #include "temporary_registry.h"
+#include "test_values.h"
 #include "text.h"
 
 using namespace orvane::automation;
 
 namespace {
-
-VARIANT Long(int32_t l) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = l;
-    return v;
-}
-VARIANT Double(double d) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = d;
-    return v;
-}
-VARIANT Text(const std::string& s) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = NewBstr(s);
-    return v;
-}
 
 // One Invoke with arguments in declared order, reversed as the platform passes them.
 struct Call {

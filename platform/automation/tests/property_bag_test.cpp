@@ -2,19 +2,12 @@
 
 #include "orvane_automation.h"
 #include "property_bag.h"
+#include "test_values.h"
 #include "text.h"
 
 using namespace orvane::automation;
 
 namespace {
-
-VARIANT Double(double d) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = d;
-    return v;
-}
 
 class PropertyBagTest : public ::testing::Test {
 protected:

@@ -7,35 +7,11 @@
 
 #include "errors.h"
 #include "orvane_automation.h"
+#include "test_values.h"
 #include "text.h"
 
 using namespace orvane::automation;
 
-namespace {
-
-VARIANT Double(double d) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = d;
-    return v;
-}
-VARIANT Long(int32_t l) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = l;
-    return v;
-}
-VARIANT Text(const std::string& s) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = NewBstr(s);
-    return v;
-}
-
-}  // namespace
 
 TEST(Bstr, CarriesItsByteLengthBeforeTheTextAndATerminator) {
     const std::u16string text = u"ab\0c";

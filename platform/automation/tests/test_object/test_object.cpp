@@ -220,18 +220,8 @@ ORA_API HRESULT DllGetClassObject(const CLSID& clsid, const IID& iid, void** obj
 
 ORA_API HRESULT DllCanUnloadNow() { return ServerLocks::Idle() ? S_OK : S_FALSE; }
 
-ORA_API HRESULT DllRegisterServer() {
-    std::string why;
-    const HRESULT hr = RegisterClassObject(Registration(), why);
-    if (FAILED(hr)) RaiseError("Orvane.TestObject", why);
-    return hr;
-}
+ORA_API HRESULT DllRegisterServer() { return RegisterServerClass(Registration(), false); }
 
-ORA_API HRESULT DllUnregisterServer() {
-    std::string why;
-    const HRESULT hr = UnregisterClassObject(Registration(), why);
-    if (FAILED(hr)) RaiseError("Orvane.TestObject", why);
-    return hr;
-}
+ORA_API HRESULT DllUnregisterServer() { return RegisterServerClass(Registration(), true); }
 
 }  // extern "C"
