@@ -13,6 +13,14 @@ using automation::kPutRef;
 using automation::Out;
 using automation::Retval;
 
+namespace {
+
+// The unit families as property browsers list them.
+constexpr const char* kUnitsTypeHelp =
+    "Unit family: (0) None, (1) Frequency, (2) Power, (3) Voltage, (4) Length, (5) Short Time, (6) Long Time.";
+
+}  // namespace
+
 const MemberTable& CNumeron::Members() {
     using C = CNumeron;
     static const MemberTable table = {
@@ -30,9 +38,9 @@ const MemberTable& CNumeron::Members() {
         Bind<&C::get_Maximum>("Maximum", 4, kGet, {Retval(VT_R8)}, "Largest value."),
         Bind<&C::put_Maximum>("Maximum", 4, kPut, {In(VT_R8, "value")}, "Largest value; lowers the value to it."),
         Bind<&C::get_UnitsType>("UnitsType", 5, kGet, {Retval(VT_I4)},
-                                "Unit family: 0 none, 1 frequency, 2 power, 3 voltage, 4 length, 5 short time, 6 time."),
+                                kUnitsTypeHelp),
         Bind<&C::put_UnitsType>("UnitsType", 5, kPut, {In(VT_I4, "value")},
-                                "Unit family: 0 none, 1 frequency, 2 power, 3 voltage, 4 length, 5 short time, 6 time."),
+                                kUnitsTypeHelp),
         Bind<&C::get_UseSequencing>("UseSequencing", 6, kGet, {Retval(VT_I4)}, "Step through a sequence of values."),
         Bind<&C::put_UseSequencing>("UseSequencing", 6, kPut, {In(VT_I4, "value")},
                                     "Step through a sequence of values."),
