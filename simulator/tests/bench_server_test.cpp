@@ -137,7 +137,8 @@ TEST_F(BenchServer, TheInstrumentLogIsBounded) {
     std::string many;
     for (size_t k = 0; k < SimInstrument::kLogEntries + 5000; ++k) many += ":OUTPut:STATe ON\n";
     ASSERT_TRUE(c.Send(many + "*OPC?\n"));
-    EXPECT_EQ(c.Line(10000), "1");
+    // A bound for a hang only: under ThreadSanitizer the commands take a while.
+    EXPECT_EQ(c.Line(120000), "1");
     EXPECT_EQ(bench.Generator().Log().size(), SimInstrument::kLogEntries);
 }
 

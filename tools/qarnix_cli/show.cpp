@@ -1,4 +1,5 @@
 // "new" and "show": a setup as text or JSON.
+#include <sys/stat.h>
 #include <cstring>
 #include <string>
 
@@ -109,13 +110,20 @@ void ShowJson() {
 
 int CmdNew(const Args& args) {
     if (args.Has("--help")) {
-        std::printf("usage: qarnix-cli new FILE\n\nWrites a new setup with the defaults: 8 tones at 1 MHz, one phase set,\n"
-                    "the generator at GPIB 0::19 and the analyzer at GPIB 0::18.\n");
+        std::printf("usage: qarnix-cli new FILE [--force]\n\nWrites a new setup with the defaults: 8 tones at 1 MHz, one phase set,\n"
+                    "the generator at GPIB 0::19 and the analyzer at GPIB 0::18. An existing FILE is\n"
+                    "replaced only with --force.\n");
         return kOk;
     }
     const std::string path = args.Word(0, "setup file");
+    struct stat existing {};
+    if (!args.Has("--force") && ::stat(path.c_str(), &existing) == 0)
+        throw Failure{path + " exists; qarnix-cli new " + path + " --force replaces it"};
     Session session;
     session.Save(path);
+    if (!args.Has("--quiet"))
+        std::printf("wrote %s: %u tones, %g Hz apart, generator GPIB 0::19, analyzer GPIB 0::18\n", path.c_str(),
+                    ZefGetNTones(), ZefGetSpacing());
     return kOk;
 }
 

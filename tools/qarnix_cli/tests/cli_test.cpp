@@ -41,7 +41,8 @@ protected:
         const std::string out = dir + "stdout", err = dir + "stderr";
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ::setenv("ORVISA_SIMULATION", "1", 1);
+            if (simulate) ::setenv("ORVISA_SIMULATION", "1", 1);
+            else ::unsetenv("ORVISA_SIMULATION");
             ::chdir(dir.c_str());
             ::freopen(out.c_str(), "w", stdout);
             ::freopen(err.c_str(), "w", stderr);
@@ -60,6 +61,7 @@ protected:
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(out), ReadFile(err)};
     }
     std::string dir;
+    bool simulate = true;  // the bench by the environment, as --simulate would
 };
 
 TEST_F(Cli, MainJobBringsEveryProductToItsLevel) {
@@ -165,6 +167,49 @@ TEST_F(Cli, CtrlCCancelsTheRunningOperationCleanly) {
     EXPECT_NE(r.err.find("correct cancelled"), std::string::npos) << r.err;
     const Result again = Run({"verify", "s.zef"});
     EXPECT_EQ(again.status, 0) << again.err;
+}
+
+TEST_F(Cli, OptionsAreTakenAnywhereAndUnknownOnesRefused) {
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        const char* said;  // in stderr
+    } cases[] = {
+        {{"show", "a.zef", "--bogus"}, 2, "unknown option \"--bogus\" (qarnix-cli show --help"},
+        {{"correct", "a.zef", "--sav=out.zef"}, 2, "unknown option \"--sav\""},
+        {{"--bogus", "show", "a.zef"}, 2, "unknown option \"--bogus\""},
+    };
+    ASSERT_EQ(Run({"new", "a.zef", "-q"}).status, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    // --simulate after the command counts: Play finds the simulated generator.
+    simulate = false;
+    EXPECT_NE(Run({"play", "a.zef"}).status, 0);
+    const Result late = Run({"play", "a.zef", "--simulate"});
+    EXPECT_EQ(late.status, 0) << late.err;
+    const Result version = Run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("qarnix-cli ", 0), 0u);
+}
+
+TEST_F(Cli, NewDoesNotOverwriteWithoutForce) {
+    const Result made = Run({"new", "keep.zef"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_NE(made.out.find("wrote keep.zef"), std::string::npos) << made.out;
+    ASSERT_EQ(Run({"set", "keep.zef", "tones=64"}).status, 0);
+    const std::string before = ReadFile(dir + "keep.zef");
+    const Result refused = Run({"new", "keep.zef"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("--force"), std::string::npos) << refused.err;
+    EXPECT_EQ(ReadFile(dir + "keep.zef"), before);
+    const Result forced = Run({"new", "keep.zef", "--force", "-q"});
+    EXPECT_EQ(forced.status, 0);
+    EXPECT_TRUE(forced.out.empty()) << forced.out;
+    EXPECT_NE(ReadFile(dir + "keep.zef"), before);
 }
 
 TEST_F(Cli, EveryCommandHasHelp) {
