@@ -8,7 +8,8 @@
 namespace qarnix_cli {
 
 // Exit statuses.
-enum Exit { kOk = 0, kFailed = 1, kUsage = 2 };
+// kAbove: Correct or Verify ended with a product above its required level.
+enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kAbove = 3 };
 
 // A refused argument or command line: the message goes to stderr and the program
 // exits with kUsage.

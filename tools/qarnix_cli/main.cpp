@@ -32,14 +32,14 @@ void Usage(FILE* out) {
                  "\n"
                  "--simulate (or ORVISA_SIMULATION=1) runs against the simulated bench; -q keeps\n"
                  "successful commands quiet; --version prints the version. Options may stand anywhere.\n"
-                 "Exit status: 0 done, 1 the operation failed, 2 bad usage.\n");
+                 "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 a product above its level.\n");
 }
 
 // The options each command takes besides --help and -q/--quiet.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"new", {"--force"}},   {"show", {"--json"}},          {"set", {}},           {"band", {}},
     {"connect", {"--detect"}}, {"detect", {}},             {"ccdf", {"--set", "--csv"}}, {"export", {}},
-    {"play", {"--save"}},   {"correct", {"--save"}},       {"verify", {"--save"}}, {"demo", {}},
+    {"play", {"--save"}},   {"correct", {"--save", "--json"}}, {"verify", {"--save", "--json"}}, {"demo", {}},
 };
 
 // The words and options after the command. Global options may stand anywhere;

@@ -146,6 +146,52 @@ void RunOperation(const std::string& name, Progress& progress) {
     if (cancelled) throw Failure{name + " cancelled"};
 }
 
+// The products as last measured against their required levels: a table (or
+// JSON) and a one-line verdict. kAbove when any product is above its level.
+int Verdict(Progress& p, bool json) {
+    struct Row {
+        unsigned set;
+        int32_t index;
+        double offset, required, measured;
+        bool ok;
+    };
+    std::vector<Row> rows;
+    const Row* worst = nullptr;
+    for (const auto& [key, measured] : p.levels) {
+        const auto req = p.required.find(key.second);
+        const double required = req == p.required.end() ? 0.0 : req->second;
+        rows.push_back({key.first, key.second, key.second * p.spacing / 2, required, measured, measured <= required});
+    }
+    size_t above = 0;
+    for (const Row& r : rows) {
+        above += r.ok ? 0 : 1;
+        if (!worst || r.measured - r.required > worst->measured - worst->required) worst = &r;
+    }
+    if (json) {
+        std::printf("{\"products\": [");
+        for (size_t k = 0; k < rows.size(); ++k)
+            std::printf("%s\n  {\"set\": %u, \"product\": %d, \"offset_hz\": %.10g, \"required_dbc\": %.4f, "
+                        "\"measured_dbc\": %.4f, \"ok\": %s}",
+                        k ? "," : "", rows[k].set, rows[k].index, rows[k].offset, rows[k].required, rows[k].measured,
+                        rows[k].ok ? "true" : "false");
+        std::printf("\n], \"above\": %zu, \"count\": %zu}\n", above, rows.size());
+    } else {
+        std::printf("\n%4s %8s %14s %10s %10s  %s\n", "set", "product", "offset Hz", "required", "measured", "");
+        for (const Row& r : rows)
+            std::printf("%4u %8d %14.6g %10.2f %10.2f  %s\n", r.set, r.index, r.offset, r.required, r.measured,
+                        r.ok ? "ok" : "ABOVE");
+        if (rows.empty())
+            std::printf("\nno products measured\n");
+        else if (above == 0)
+            std::printf("\n%zu products: every one at or below its required level (worst %.2f dBc against %.2f)\n",
+                        rows.size(), worst->measured, worst->required);
+        else
+            std::printf("\n%zu of %zu products above their required level (worst %.2f dBc at %.6g Hz against %.2f)\n",
+                        above, rows.size(), worst->measured, worst->offset, worst->required);
+    }
+    return above ? kAbove : kOk;
+}
+
 }  // namespace
 
 void RunQuietly(const std::string& operation) {
@@ -156,19 +202,24 @@ void RunQuietly(const std::string& operation) {
 
 int CmdRun(const std::string& operation, const Args& args) {
     if (args.Has("--help")) {
-        std::printf("usage: qarnix-cli %s FILE [--save=PATH]\n\n", operation.c_str());
+        std::printf("usage: qarnix-cli %s FILE [--save=PATH]%s\n\n", operation.c_str(), operation == "play" ? "" : " [--json]");
         if (operation == "play") std::printf("Plays the setup on the generator (one segment, or the sequence of all phase sets).\n");
         if (operation == "correct") std::printf("Measures every product of the bands and cancels it down to its level.\n");
         if (operation == "verify") std::printf("Measures every product of the bands; changes nothing.\n");
         std::printf("Ctrl-C cancels. --save writes the setup afterwards (with its corrections).\n");
+        if (operation != "play")
+            std::printf("Ends with every product's level against its required level and a verdict (--json: as\n"
+                        "data); exit status 3 when any product is above its level.\n");
         return kOk;
     }
     const std::string path = args.Word(0, "setup file");
     Session session(path);
     Progress progress;
+    progress.quiet = args.Has("--json");
     RunOperation(operation, progress);
     if (args.Has("--save")) session.Save(args.Option("--save").empty() ? path : args.Option("--save"));
-    return kOk;
+    if (operation == "play") return kOk;
+    return Verdict(progress, args.Has("--json"));
 }
 
 int CmdDemo(const Args& args) {

@@ -165,8 +165,23 @@ TEST_F(Cli, CtrlCCancelsTheRunningOperationCleanly) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cancelling correct"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("correct cancelled"), std::string::npos) << r.err;
+    // Uncorrected, the products stand above their level: the verdict says so.
     const Result again = Run({"verify", "s.zef"});
-    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.status, 3) << again.err;
+    EXPECT_NE(again.out.find("products above their required level"), std::string::npos) << again.out;
+}
+
+TEST_F(Cli, CorrectAndVerifyEndWithAVerdict) {
+    ASSERT_EQ(Run({"new", "v.zef", "-q"}).status, 0);
+    ASSERT_EQ(Run({"band", "add-default", "v.zef", "-65"}).status, 0);
+    const Result corrected = Run({"correct", "v.zef", "--save"});
+    EXPECT_EQ(corrected.status, 0) << corrected.err;
+    EXPECT_NE(corrected.out.find("every one at or below its required level"), std::string::npos) << corrected.out;
+    EXPECT_NE(corrected.out.find("measured"), std::string::npos);
+    const Result verified = Run({"verify", "v.zef", "--json"});
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_NE(verified.out.find("\"above\": 0"), std::string::npos) << verified.out;
+    EXPECT_EQ(verified.out.find("step:"), std::string::npos);  // data only
 }
 
 TEST_F(Cli, OptionsAreTakenAnywhereAndUnknownOnesRefused) {
