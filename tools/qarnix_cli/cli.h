@@ -54,6 +54,8 @@ double ParseDouble(const std::string& text, const std::string& what);
 long ParseLong(const std::string& text, const std::string& what);
 bool ParseBool(const std::string& text, const std::string& what);
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A frequency in engineering units: "2.14 GHz", "-9.4 MHz".
+std::string Hz(double hz);
 
 // Runs play, correct or verify to its end without progress output (a Failure when
 // it is refused, fails or is cancelled).

@@ -92,8 +92,8 @@ void OnEvent(ZefEvent e) {
         case ZefEventLevel: {
             p.levels[{p.set, e.data.index}] = e.level;
             const auto req = p.required.find(e.data.index);
-            Show(p, Format("%s%s product %+d (%+.6g Hz): %7.2f dBc%s", p.tty ? "[" : "", p.tty ? (p.step + "] ").c_str() : "",
-                           e.data.index, e.data.index * p.spacing / 2, e.level,
+            Show(p, Format("%s%s product %+d (%s): %7.2f dBc%s", p.tty ? "[" : "", p.tty ? (p.step + "] ").c_str() : "",
+                           e.data.index, Hz(e.data.index * p.spacing / 2).c_str(), e.level,
                            req == p.required.end() ? "" : Format(" (required %.2f)", req->second).c_str()));
             break;
         }
@@ -176,18 +176,18 @@ int Verdict(Progress& p, bool json) {
                         rows[k].ok ? "true" : "false");
         std::printf("\n], \"above\": %zu, \"count\": %zu}\n", above, rows.size());
     } else {
-        std::printf("\n%4s %8s %14s %10s %10s  %s\n", "set", "product", "offset Hz", "required", "measured", "");
+        std::printf("\n%4s %8s %14s %14s %14s  %s\n", "set", "product", "offset", "required dBc", "measured dBc", "");
         for (const Row& r : rows)
-            std::printf("%4u %8d %14.6g %10.2f %10.2f  %s\n", r.set, r.index, r.offset, r.required, r.measured,
-                        r.ok ? "ok" : "ABOVE");
+            std::printf("%4u %8d %14s %14.2f %14.2f  %s\n", r.set, r.index, Hz(r.offset).c_str(), r.required,
+                        r.measured, r.ok ? "ok" : "ABOVE");
         if (rows.empty())
             std::printf("\nno products measured\n");
         else if (above == 0)
             std::printf("\n%zu products: every one at or below its required level (worst %.2f dBc against %.2f)\n",
                         rows.size(), worst->measured, worst->required);
         else
-            std::printf("\n%zu of %zu products above their required level (worst %.2f dBc at %.6g Hz against %.2f)\n",
-                        above, rows.size(), worst->measured, worst->offset, worst->required);
+            std::printf("\n%zu of %zu products above their required level (worst %.2f dBc at %s against %.2f)\n",
+                        above, rows.size(), worst->measured, Hz(worst->offset).c_str(), worst->required);
     }
     return above ? kAbove : kOk;
 }

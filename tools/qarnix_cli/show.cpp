@@ -43,20 +43,24 @@ std::string Connection(ZefIOConfig* c, bool json) {
 const char* Name(const char* const* names, int count, int32_t v) { return v >= 0 && v < count ? names[v] : "?"; }
 
 void ShowText() {
-    std::printf("carrier      %.6g Hz, power %.6g dBm, offsets %.6g Hz / %.6g dB\n", ZefGetFrequency(), ZefGetPower(),
-                ZefGetOffsetFrequency(), ZefGetOffsetPower());
-    std::printf("tones        %u at %.6g Hz spacing, carrier tone %s, waveform \"%s\"\n", ZefGetNTones(), ZefGetSpacing(),
-                ZefGetHideCarrier() ? "forced" : "not forced", ZefGetWaveformName());
+    std::printf("carrier      %s, power %.6g dBm, offsets %s / %.6g dB\n", Hz(ZefGetFrequency()).c_str(), ZefGetPower(),
+                Hz(ZefGetOffsetFrequency()).c_str(), ZefGetOffsetPower());
+    std::printf("tones        %u at %s spacing, carrier tone %s, waveform \"%s\"\n", ZefGetNTones(),
+                Hz(ZefGetSpacing()).c_str(), ZefGetHideCarrier() ? "forced" : "not forced", ZefGetWaveformName());
+    const double sampleTime = ZefGetMarkerSampleTime();
+    std::printf("samples      %u per segment, sample rate %s\n", ZefGetMarkerMax(),
+                sampleTime > 0 ? Hz(1.0 / sampleTime).c_str() : "?");
     std::printf("phases       %s, value %.1f deg, seed %d; %u phase set(s), %u repetitions, %u switch blocks\n",
                 Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed(), ZefGetNSets(),
                 ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
     std::printf("markers      %u samples from sample %u (segment of %u samples)\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
                 ZefGetMarkerMax());
-    std::printf("\n%6s %14s %4s %9s", "tone", "offset Hz", "on", "power dB");
+    std::printf("\n%6s %14s %4s %9s", "tone", "offset", "on", "power dB");
     for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf(" %8s", Format("set %u", s + 1u).c_str());
     std::printf("\n");
     for (uint32_t t = 0; t < ZefGetNTones(); ++t) {
-        std::printf("%6u %14.6g %4s %9.2f", t, ZefGetToneFrequency(t), ZefGetToneEnable(t) ? "on" : "off", ZefGetTonePower(t));
+        std::printf("%6u %14s %4s %9.2f", t, Hz(ZefGetToneFrequency(t)).c_str(), ZefGetToneEnable(t) ? "on" : "off",
+                    ZefGetTonePower(t));
         for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf(" %8.1f", ZefGetTonePhase(t, s));
         std::printf("\n");
     }
@@ -64,13 +68,14 @@ void ShowText() {
     for (uint16_t b = 0; b < ZefGetBandCount(); ++b) {
         double start = 0, stop = 0, level = 0;
         ZefGetBandInfo(b, &start, &stop, &level);
-        std::printf("  %u: %.6g .. %.6g Hz at %.6g dBc\n", b, start, stop, level);
+        std::printf("  %u: %s .. %s at %.6g dBc\n", b, Hz(start).c_str(), Hz(stop).c_str(), level);
     }
     std::printf("\ngenerator    %s\n", Connection(ZefGetSGIO(), false).c_str());
     std::printf("analyzer     %s\n", Connection(ZefGetSAIO(), false).c_str());
-    std::printf("analyzer settings (%s): span %.6g Hz, RBW %.6g Hz, VBW %.6g Hz, attenuation %d dB, averages %u, "
+    std::printf("analyzer settings (%s): span %s, RBW %s, VBW %s, attenuation %d dB, averages %u, "
                 "detector %s, trigger %s\n",
-                ZefGetSAAutoMode() ? "automatic" : "manual", ZefGetSASpan(), ZefGetSARBW(), ZefGetSAVBW(), ZefGetSAAtten(),
+                ZefGetSAAutoMode() ? "automatic" : "manual", Hz(ZefGetSASpan()).c_str(), Hz(ZefGetSARBW()).c_str(),
+                Hz(ZefGetSAVBW()).c_str(), ZefGetSAAtten(),
                 ZefGetSAAverages(), Name(kDetectors, 5, ZefGetSADetector()), Name(kTriggers, 3, ZefGetSATrigger()));
 }
 
@@ -85,6 +90,8 @@ void ShowJson() {
                 ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
     std::printf("  \"markers\": {\"length\": %u, \"start\": %u, \"max\": %u},\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
                 ZefGetMarkerMax());
+    const double sampleTime = ZefGetMarkerSampleTime();
+    std::printf("  \"sample_rate\": %.17g,\n", sampleTime > 0 ? 1.0 / sampleTime : 0.0);
     std::printf("  \"tones\": [");
     for (uint32_t t = 0; t < ZefGetNTones(); ++t) {
         std::printf("%s\n    {\"offset\": %.17g, \"enabled\": %s, \"power\": %.17g, \"phases\": [", t ? "," : "",

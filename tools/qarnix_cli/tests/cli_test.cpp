@@ -171,6 +171,15 @@ TEST_F(Cli, CtrlCCancelsTheRunningOperationCleanly) {
     EXPECT_NE(again.out.find("products above their required level"), std::string::npos) << again.out;
 }
 
+TEST_F(Cli, FrequenciesReadInEngineeringUnits) {
+    ASSERT_EQ(Run({"new", "u.zef", "-q"}).status, 0);
+    ASSERT_EQ(Run({"set", "u.zef", "spacing=100e3", "frequency=2.14e9"}).status, 0);
+    const Result shown = Run({"show", "u.zef"});
+    for (const char* text : {"carrier      2.14 GHz", "at 100 kHz spacing", "sample rate", "-300 kHz"})
+        EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
+    EXPECT_EQ(shown.out.find("e+0"), std::string::npos) << shown.out;  // no raw exponents
+}
+
 TEST_F(Cli, CorrectAndVerifyEndWithAVerdict) {
     ASSERT_EQ(Run({"new", "v.zef", "-q"}).status, 0);
     ASSERT_EQ(Run({"band", "add-default", "v.zef", "-65"}).status, 0);
