@@ -17,7 +17,8 @@ namespace qarnix_cli {
 int CmdCcdf(const Args& args) {
     if (args.Has("--help")) {
         std::printf("usage: qarnix-cli ccdf FILE [--set=N|--set=all] [--csv]\n\n"
-                    "Probability that the instantaneous power is at least x dB above the average, for 0 .. 15 dB.\n");
+                    "Probability that the instantaneous power is at least x dB above the average, from 0 dB up to\n"
+                    "the first point where it reaches 0 (at most 15 dB).\n");
         return kOk;
     }
     Session session(args.Word(0, "setup file"));
@@ -32,7 +33,11 @@ int CmdCcdf(const Args& args) {
     ZefCalculateCCDF(set);
     const bool csv = args.Has("--csv");
     std::printf(csv ? "db,probability\n" : "%6s  %s\n", "dB", "probability");
-    for (uint32_t j = 0; j < ZefGetCCDFLength(); ++j)
+    // Up to the first point where the curve reaches 0: the rest would all be 0.
+    const uint32_t length = ZefGetCCDFLength();
+    uint32_t last = 0;
+    while (last + 1 < length && ZefGetCCDFData(last) > 0) ++last;
+    for (uint32_t j = 0; j <= last && j < length; ++j)
         std::printf(csv ? "%.1f,%.8g\n" : "%6.1f  %.6f\n", j * ZefGetCCDFIncrement(), ZefGetCCDFData(j));
     return kOk;
 }

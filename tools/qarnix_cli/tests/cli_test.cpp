@@ -143,8 +143,15 @@ TEST_F(Cli, CcdfAndExport) {
     ASSERT_EQ(Run({"new", "s.zef"}).status, 0);
     const Result csv = Run({"ccdf", "s.zef", "--csv"});
     ASSERT_EQ(csv.status, 0);
-    EXPECT_EQ(std::count(csv.out.begin(), csv.out.end(), '\n'), 152);
     EXPECT_EQ(csv.out.substr(0, 15), "db,probability\n");
+    // The rows end at the first zero probability: one zero row, none after it.
+    std::vector<std::string> lines;
+    std::istringstream text(csv.out);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    ASSERT_GT(lines.size(), 3u);
+    EXPECT_LT(lines.size(), 152u);
+    EXPECT_EQ(lines.back().substr(lines.back().find(',')), ",0");
+    EXPECT_NE(lines[lines.size() - 2].substr(lines[lines.size() - 2].find(',')), ",0");
     ASSERT_EQ(Run({"set", "s.zef", "sets=2"}).status, 0);
     const Result exported = Run({"export", "s.zef", "segments"});
     ASSERT_EQ(exported.status, 0) << exported.err;
