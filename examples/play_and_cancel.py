@@ -7,6 +7,7 @@ the Complete event.
 import argparse
 import os
 import threading
+import time
 
 import orvane_automation as oa
 
@@ -47,8 +48,19 @@ def main():
     server.Cancel()
     if not server.done.wait(60):
         raise SystemExit("no Complete event within a minute")
-    # The engine is free again: another Play is accepted.
-    print("second Play:", "accepted" if server.Play(True) == 0 else "refused")
+    # The engine frees itself just after Complete: a start at that moment may
+    # still be refused as busy, so try again briefly.
+    for _ in range(100):
+        try:
+            status = server.Play(True)
+            break
+        except oa.AutomationError as error:
+            if "another operation is currently running" not in error.description:
+                raise
+            time.sleep(0.05)
+    else:
+        raise SystemExit("the engine stayed busy after Complete")
+    print("second Play:", "accepted" if status == 0 else "refused (status %d)" % status)
 
 
 if __name__ == "__main__":
