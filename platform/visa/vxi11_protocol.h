@@ -4,7 +4,7 @@
 
 // ONC RPC and VXI-11 numbers, shared by the client transport and the server
 // (RFC 5531 for the record marking and message layout, RFC 1833 for the
-// portmapper, the VXI-11 specification for the core channel).
+// portmapper, the published VXI-11 standard for the core channel).
 namespace orvisa::vxi11 {
 
 // Record marking: the top bit of a fragment's 4-byte header marks the last one.
