@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -38,10 +39,11 @@ struct Args {
     }
 };
 
-// Opens the engine on a setup file and closes it at the end.
+// Opens the engine on a setup file and closes it at the end. "-" reads the setup
+// from stdin or writes it to stdout.
 class Session {
 public:
-    // Loads `path` (a missing or bad file is a Failure).
+    // Loads `path` (a missing or bad file is a Failure, with the engine's reason).
     explicit Session(const std::string& path);
     // A new setup with defaults.
     Session();
@@ -53,9 +55,34 @@ public:
 double ParseDouble(const std::string& text, const std::string& what);
 long ParseLong(const std::string& text, const std::string& what);
 bool ParseBool(const std::string& text, const std::string& what);
+// A string as a JSON string literal.
+std::string JsonString(const std::string& s);
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A frequency in engineering units: "2.14 GHz", "-9.4 MHz".
 std::string Hz(double hz);
+
+// What a number on the command line measures. A bare number is in Hz, dB, dBm,
+// dBc or degrees; "100kHz", "2.14 GHz", "-10dBm" carry their unit.
+enum class Unit { kHz, kDb, kDbm, kDbc, kDegrees };
+double ParseQuantity(const std::string& text, Unit unit, const std::string& what);
+// "100 kHz", "-10 dBm".
+std::string Quantity(double value, Unit unit);
+// Usage errors in the CLI's words: "spacing 10 Hz is outside the valid range 1 kHz to 50 MHz".
+void CheckRange(const std::string& what, double value, double low, double high, Unit unit);
+void CheckCount(const std::string& what, long value, long low, long high);
+
+// A confirmation of what a command changed: on stdout, or on stderr when stdout
+// carries the setup itself ("-"); nothing with --quiet.
+void Confirm(const Args& args, const std::string& line);
+
+// Why the engine's last detection, validation or operation failed, with a hint
+// where instruments are the cause ("" when the engine knows nothing).
+std::string EngineCause();
+std::string InstrumentHint();
+
+// Peak-to-average power ratio of a phase set's signal segment (0-based), dB;
+// 0 when the set has no samples.
+double CrestFactorDb(uint16_t set);
 
 // Runs play, correct or verify to its end without progress output (a Failure when
 // it is refused, fails or is cancelled).

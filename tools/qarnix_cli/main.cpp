@@ -26,10 +26,11 @@ void Usage(FILE* out) {
                  "  connect FILE generator|analyzer gpib|lan ... [--detect]\n"
                  "  detect FILE                  identify both instruments\n"
                  "  ccdf FILE [--set=N|all] [--csv]\n"
-                 "  export FILE DIR              the I/Q segments the generator receives\n"
+                 "  export FILE DIR [--format=]  the I/Q segments the generator receives (iq, csv, SigMF)\n"
                  "  play|correct|verify FILE [--save=PATH]   run an operation (Ctrl-C cancels)\n"
                  "  demo                         the main job on the simulated bench\n"
                  "\n"
+                 "FILE \"-\" reads the setup from stdin (and writes it to stdout where it is saved).\n"
                  "--simulate (or ORVISA_SIMULATION=1) runs against the simulated bench; -q keeps\n"
                  "successful commands quiet; --version prints the version. Options may stand anywhere.\n"
                  "Exit status: 0 done, 1 the operation failed, 2 bad usage, 3 a product above its level.\n");
@@ -38,7 +39,7 @@ void Usage(FILE* out) {
 // The options each command takes besides --help and -q/--quiet.
 const std::map<std::string, std::set<std::string>> kCommandOptions = {
     {"new", {"--force"}},   {"show", {"--json"}},          {"set", {}},           {"band", {}},
-    {"connect", {"--detect"}}, {"detect", {}},             {"ccdf", {"--set", "--csv"}}, {"export", {}},
+    {"connect", {"--detect"}}, {"detect", {}},             {"ccdf", {"--set", "--csv"}}, {"export", {"--format"}},
     {"play", {"--save"}},   {"correct", {"--save", "--json"}}, {"verify", {"--save", "--json"}}, {"demo", {}},
 };
 

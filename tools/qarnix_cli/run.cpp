@@ -124,7 +124,12 @@ void RunOperation(const std::string& name, Progress& progress) {
 
     int32_t (*start)(ZefCallback) = name == "play" ? ZefPlay : name == "correct" ? ZefCorrect : ZefVerify;
     const int32_t status = start(OnEvent);
-    if (status != ZefSuccess) throw Failure{name + " refused: " + StatusName(status)};
+    if (status != ZefSuccess) {
+        const std::string cause = EngineCause();
+        const bool instruments = status == ZefSGOffline || status == ZefSAOffline || status == ZefSGNoARB;
+        throw Failure{name + " refused: " + StatusName(status) + (cause.empty() ? "" : ": " + cause) +
+                      (instruments ? "\n" + InstrumentHint() : "")};
+    }
     bool cancelled = false;
     std::unique_lock<std::mutex> lock(progress.mutex);
     while (!progress.complete) {
@@ -142,7 +147,11 @@ void RunOperation(const std::string& name, Progress& progress) {
     ZefWaitForOperation(-1);
     signal(SIGINT, SIG_DFL);
     signal(SIGTERM, SIG_DFL);
-    if (!progress.failure.empty()) throw Failure{name + " failed: " + progress.failure};
+    if (!progress.failure.empty()) {
+        const std::string cause = EngineCause();
+        throw Failure{name + " failed: " + progress.failure +
+                      (cause.empty() || progress.failure.find(cause) != std::string::npos ? "" : " (" + cause + ")")};
+    }
     if (cancelled) throw Failure{name + " cancelled"};
 }
 
@@ -192,6 +201,23 @@ int Verdict(Progress& p, bool json) {
     return above ? kAbove : kOk;
 }
 
+// What Play put on the generator.
+std::string Loaded() {
+    const double sampleTime = ZefGetMarkerSampleTime();
+    const std::string rate = sampleTime > 0 ? Hz(1.0 / sampleTime) : "?";
+    const unsigned sets = ZefGetNSets();
+    const uint32_t samples = ZefGetMarkerMax();
+    std::string what;
+    if (sets <= 1)
+        what = Format("1 segment of %u samples", samples);
+    else
+        what = Format("a sequence of %u phase sets: %u signal segments of %u samples (each played %u times) and %u "
+                      "switch segments of %u samples",
+                      sets, sets, samples, ZefGetMPSSignalRepetitions(), sets, samples + 2 * ZefGetMPSSwitchBlocks());
+    return Format("loaded \"%s\": %s at %s sample rate; carrier %s at %s", ZefGetWaveformName(), what.c_str(),
+                  rate.c_str(), Hz(ZefGetFrequency()).c_str(), Quantity(ZefGetPower(), Unit::kDbm).c_str());
+}
+
 }  // namespace
 
 void RunQuietly(const std::string& operation) {
@@ -218,7 +244,10 @@ int CmdRun(const std::string& operation, const Args& args) {
     progress.quiet = args.Has("--json");
     RunOperation(operation, progress);
     if (args.Has("--save")) session.Save(args.Option("--save").empty() ? path : args.Option("--save"));
-    if (operation == "play") return kOk;
+    if (operation == "play") {
+        Confirm(args, Loaded());
+        return kOk;
+    }
     return Verdict(progress, args.Has("--json"));
 }
 

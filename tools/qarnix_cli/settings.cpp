@@ -1,7 +1,9 @@
-// "set": every setting of the flat interface, with the ranges and messages of
-// the automation server's properties.
+// "set": every setting of the flat interface with its unit, its valid range and
+// a confirmation read back from the engine.
 #include <algorithm>
-#include <cstring>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 
 #include "cli.h"
@@ -10,36 +12,15 @@
 namespace qarnix_cli {
 namespace {
 
-[[noreturn]] void Refuse(const std::string& message) { throw UsageError{message}; }
+using Limit = std::function<double()>;
 
-long ToneIndex(const std::string& text, const char* property) {
-    const long i = ParseLong(text, std::string("the tone index of ") + property);
-    const long n = static_cast<long>(ZefGetNTones());
-    if (i < 0 || i >= n)
-        Refuse(Format("%ld is an invalid value for property %s.\nValid range is from 0 through (number of tones - 1). "
-                      "\nThere is/are currently %ld tone(s).",
-                      i, property, n));
-    return i;
-}
-
-// A named choice or its automation number (1-based); returns the engine value.
-int32_t Choice(const std::string& text, const std::vector<std::string>& names, const std::string& message) {
-    for (size_t k = 0; k < names.size(); ++k)
-        if (text == names[k]) return static_cast<int32_t>(k);
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 10);
-    if (!text.empty() && *end == '\0' && v >= 1 && v <= static_cast<long>(names.size())) return static_cast<int32_t>(v - 1);
-    Refuse(Format(message.c_str(), static_cast<int>(std::strtol(text.c_str(), nullptr, 10))));
-}
-
-void Range(double v, double lo, double hi, const std::string& message) {
-    if (v < lo || v > hi) Refuse(message);
-}
-
+// One setting. `key` is the NAME part of NAME=VALUE, with its ":index" when the
+// setting takes one; `apply` refuses a bad value before the engine sees it.
 struct Setting {
-    const char* name;
-    const char* help;
+    std::string name;  // "tone-power:I" takes a tone index
+    std::string help;
     std::function<void(const std::string& key, const std::string& value)> apply;
+    std::function<std::string(const std::string& key)> show;
 };
 
 std::string Suffix(const std::string& key) {
@@ -47,208 +28,197 @@ std::string Suffix(const std::string& key) {
     return colon == std::string::npos ? "" : key.substr(colon + 1);
 }
 
+std::string OnOffText(bool on) { return on ? "on" : "off"; }
+
+uint32_t ToneIndex(const std::string& key) {
+    const std::string text = Suffix(key).substr(0, Suffix(key).find(':'));
+    const long i = ParseLong(text, "the tone index of " + key);
+    const long n = static_cast<long>(ZefGetNTones());
+    if (i < 0 || i >= n)
+        throw UsageError{Format("%s: there is no tone %ld; the setup has %ld tones, numbered 0 to %ld", key.c_str(), i, n,
+                                n - 1)};
+    return static_cast<uint32_t>(i);
+}
+
+Setting Number(std::string name, std::string help, Unit unit, Limit low, Limit high, std::function<void(double)> set,
+               std::function<double()> get) {
+    return {name, help,
+            [=](const std::string& key, const std::string& value) {
+                const double v = ParseQuantity(value, unit, key);
+                if (low && high) CheckRange(key, v, low(), high(), unit);
+                set(v);
+            },
+            [=](const std::string&) { return Quantity(get(), unit); }};
+}
+
+Setting Count(std::string name, std::string help, Limit low, Limit high, std::function<void(long)> set,
+              std::function<long()> get) {
+    return {name, help,
+            [=](const std::string& key, const std::string& value) {
+                const long v = ParseLong(value, key);
+                CheckCount(key, v, static_cast<long>(low()), static_cast<long>(high()));
+                set(v);
+            },
+            [=](const std::string&) { return std::to_string(get()); }};
+}
+
+Setting OnOff(std::string name, std::string help, std::function<void(bool)> set, std::function<bool()> get) {
+    return {name, help, [=](const std::string& key, const std::string& value) { set(ParseBool(value, key)); },
+            [=](const std::string&) { return OnOffText(get()); }};
+}
+
+// A named choice, or its number counted from 1.
+Setting Pick(std::string name, std::vector<std::string> names, std::function<void(int32_t)> set,
+             std::function<int32_t()> get) {
+    std::string list;
+    for (size_t k = 0; k < names.size(); ++k) list += (k ? ", " : "") + names[k];
+    return {name, list + Format(" (or 1 to %zu)", names.size()),
+            [=](const std::string& key, const std::string& value) {
+                for (size_t k = 0; k < names.size(); ++k)
+                    if (value == names[k]) return set(static_cast<int32_t>(k));
+                char* end = nullptr;
+                const long v = std::strtol(value.c_str(), &end, 10);
+                if (value.empty() || *end != '\0' || v < 1 || v > static_cast<long>(names.size()))
+                    throw UsageError{Format("%s \"%s\" is not one of %s (or 1 to %zu)", key.c_str(), value.c_str(),
+                                            list.c_str(), names.size())};
+                set(static_cast<int32_t>(v - 1));
+            },
+            [=](const std::string&) {
+                const int32_t v = get();
+                return v >= 0 && v < static_cast<int32_t>(names.size()) ? names[v] : std::to_string(v);
+            }};
+}
+
+Limit Fixed(double v) {
+    return [v] { return v; };
+}
+
 const std::vector<Setting>& Settings() {
     static const std::vector<Setting> settings = {
-        {"tones", "number of tones, 2 .. 1024",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "tones");
-             Range(n, 2, 1024, Format("%ld is an invalid value for property ToneCount.\nValid range is from 2 through %d.", n, 1024));
-             ZefSetNTones(static_cast<uint32_t>(n));
-         }},
-        {"spacing", "tone spacing, Hz",
-         [](const std::string&, const std::string& v) {
-             const double s = ParseDouble(v, "spacing");
-             Range(s, 1000, ZefGetSpacingMax(),
-                   Format("%.0f is an invalid value for property ToneSpacing.\nValid range is from %.0f through %.0f.", s,
-                          1000.0, ZefGetSpacingMax()));
-             ZefSetSpacing(s);
-         }},
-        {"hide-carrier", "on: always place a tone on the carrier",
-         [](const std::string&, const std::string& v) { ZefSetHideCarrier(ParseBool(v, "hide-carrier")); }},
-        {"phase-distribution", "constant, random or parabolic (1, 2 or 3)",
-         [](const std::string&, const std::string& v) {
-             ZefSetPhaseDistribution(Choice(v, {"constant", "random", "parabolic"},
-                                            "%d is an invalid value for property PhaseDistribution.\nValid range is "
-                                            "Constant, Random, or Parabolic (1, 2, or 3)."));
-         }},
-        {"phase-value", "phase of every tone under constant, degrees",
-         [](const std::string&, const std::string& v) { ZefSetPhaseValue(ParseDouble(v, "phase-value")); }},
-        {"phase-seed", "seed of the random phases, 0 or more",
-         [](const std::string&, const std::string& v) {
-             const long s = ParseLong(v, "phase-seed");
-             if (s < 0) Refuse(Format("%ld is an invalid value for property PhaseSeed.\nValid range is any positive integer.", s));
-             ZefSetPhaseSeed(static_cast<int32_t>(s));
-         }},
+        Count("tones", "number of tones", Fixed(2), [] { return double(ZefGetNTonesMax()); },
+              [](long n) { ZefSetNTones(static_cast<uint32_t>(n)); }, [] { return long(ZefGetNTones()); }),
+        Number("spacing", "tone spacing", Unit::kHz, ZefGetSpacingMin, ZefGetSpacingMax, ZefSetSpacing, ZefGetSpacing),
+        OnOff("carrier-tone", "on: always place a tone on the carrier (an even count moves up half a spacing)",
+              ZefSetHideCarrier, ZefGetHideCarrier),
+        Pick("phase-distribution", {"constant", "random", "parabolic"}, ZefSetPhaseDistribution,
+             ZefGetPhaseDistribution),
+        Number("phase-value", "phase of every tone under constant", Unit::kDegrees, nullptr, nullptr, ZefSetPhaseValue,
+               ZefGetPhaseValue),
+        Count("phase-seed", "seed of the random phases", Fixed(0), Fixed(INT32_MAX),
+              [](long s) { ZefSetPhaseSeed(static_cast<int32_t>(s)); }, [] { return long(ZefGetPhaseSeed()); }),
         {"tone-enable:I", "tone I on or off",
          [](const std::string& k, const std::string& v) {
-             const long i = ToneIndex(Suffix(k), "ToneEnable");
-             ZefSetToneEnable(static_cast<uint32_t>(i), static_cast<uint32_t>(i), ParseBool(v, k));
-         }},
-        {"tone-power:I", "power of tone I, dB, -50 .. 0",
+             const uint32_t i = ToneIndex(k);
+             ZefSetToneEnable(i, i, ParseBool(v, k));
+         },
+         [](const std::string& k) { return OnOffText(ZefGetToneEnable(ToneIndex(k))); }},
+        {"tone-power:I", "power of tone I relative to the strongest, -50 dB to 0 dB",
          [](const std::string& k, const std::string& v) {
-             const long i = ToneIndex(Suffix(k), "TonePower");
-             const double p = ParseDouble(v, k);
-             Range(p, -50, 0, Format("%f is an invalid value for power in the property TonePower. \nValid range is from -50 through 0.", p));
-             ZefSetTonePower(static_cast<uint32_t>(i), p);
-         }},
-        {"tone-phase:I", "phase of tone I in the first phase set, degrees",
+             const uint32_t i = ToneIndex(k);
+             const double p = ParseQuantity(v, Unit::kDb, k);
+             CheckRange(k, p, -50, 0, Unit::kDb);
+             ZefSetTonePower(i, p);
+         },
+         [](const std::string& k) { return Quantity(ZefGetTonePower(ToneIndex(k)), Unit::kDb); }},
+        {"tone-phase:I", "phase of tone I in the first phase set (the others follow the distribution)",
          [](const std::string& k, const std::string& v) {
+             const uint32_t i = ToneIndex(k);
              const std::string rest = Suffix(k);
-             const std::string index = rest.substr(0, rest.find(':'));
-             const long i = ParseLong(index, "the tone index of TonePhase");
-             const long n = static_cast<long>(ZefGetNTones());
-             if (i < 0 || i >= n)
-                 Refuse(Format("%ld is an invalid value for tone index in the property TonePhase.\nValid range is from 0 "
-                               "through (number of tones - 1). \nThere is/are currently %ld tone(s).", i, n));
-             if (rest.find(':') != std::string::npos) {
-                 const long set = ParseLong(rest.substr(rest.find(':') + 1), "the set index of TonePhase");
-                 if (set != 0)
-                     Refuse(Format("%ld is an invalid value for set index in the property TonePhase.\nThe valid value "
-                                   "should be 0 which references the first phase set.", set));
-             }
-             ZefSetTonePhase(static_cast<uint32_t>(i), 0, ParseDouble(v, k));
-         }},
-        {"sets", "number of phase sets, 1 .. 100",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "sets");
-             Range(n, 1, ZefGetNSetsMax(), Format("%ld is an invalid value for the number of phase sets.\nValid range is from 1 through %d.", n, ZefGetNSetsMax()));
-             ZefSetNSets(static_cast<uint16_t>(n));
-         }},
-        {"repetitions", "repetitions of each set's signal in the sequence",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "repetitions");
-             Range(n, ZefGetMPSSignalRepetitionsMin(), ZefGetMPSSignalRepetitionsMax(),
-                   Format("%ld is an invalid value for the signal repetitions.\nValid range is from %.0f through %.0f.", n,
-                          ZefGetMPSSignalRepetitionsMin(), ZefGetMPSSignalRepetitionsMax()));
-             ZefSetMPSSignalRepetitions(static_cast<uint32_t>(n));
-         }},
-        {"switch-blocks", "length of the transition between sets, blocks of 2 samples",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "switch-blocks");
-             Range(n, ZefGetMPSSwitchBlocksMin(), ZefGetMPSSwitchBlocksMax(),
-                   Format("%ld is an invalid value for the switch blocks.\nValid range is from %.0f through %.0f.", n,
-                          ZefGetMPSSwitchBlocksMin(), ZefGetMPSSwitchBlocksMax()));
-             ZefSetMPSSwitchBlocks(static_cast<uint32_t>(n));
-         }},
-        {"marker-length", "marked samples",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "marker-length");
-             const long max = static_cast<long>(ZefGetMarkerMax());
-             Range(n, 0, max, Format("%ld is an invalid value the property MarkerLength.\nValid range is from 0 through %ld.", n, max));
-             ZefSetMarkerLength(static_cast<uint32_t>(n));
-         }},
-        {"marker-start", "first marked sample",
-         [](const std::string&, const std::string& v) {
-             const long n = ParseLong(v, "marker-start");
-             const long bound = static_cast<long>(ZefGetMarkerMax()) - static_cast<long>(ZefGetMarkerLength()) - 1;
-             Range(n, 0, bound, Format("%ld is an invalid value for property MarkerStart.\nValid range is from 0 through %ld.", n, bound));
-             ZefSetMarkerStart(static_cast<uint32_t>(n));
-         }},
-        {"frequency", "carrier frequency, Hz",
-         [](const std::string&, const std::string& v) {
-             const double f = ParseDouble(v, "frequency");
-             Range(f, ZefGetFrequencyMin(), ZefGetFrequencyMax(),
-                   Format("%f is an invalid value for property Frequency.\nValid range is from %.0f through %.0f.", f,
-                          ZefGetFrequencyMin(), ZefGetFrequencyMax()));
-             ZefSetFrequency(f);
-         }},
-        {"power", "generator power, dBm",
-         [](const std::string&, const std::string& v) {
-             const double p = ParseDouble(v, "power");
-             Range(p, ZefGetPowerMin(), ZefGetPowerMax(),
-                   Format("%f is an invalid value for property Power.\nValid range is from %.0f through %.0f.", p,
-                          ZefGetPowerMin(), ZefGetPowerMax()));
-             ZefSetPower(p);
-         }},
-        {"offset-frequency", "frequency offset of the device (added when tuning the analyzer), Hz",
-         [](const std::string&, const std::string& v) { ZefSetOffsetFrequency(ParseDouble(v, "offset-frequency")); }},
-        {"offset-power", "power offset, dB",
-         [](const std::string&, const std::string& v) { ZefSetOffsetPower(ParseDouble(v, "offset-power")); }},
+             if (rest.find(':') != std::string::npos &&
+                 ParseLong(rest.substr(rest.find(':') + 1), "the phase set of " + k) != 0)
+                 throw UsageError{k + ": only the first phase set (0) takes phases; the others follow the phase distribution"};
+             ZefSetTonePhase(i, 0, ParseQuantity(v, Unit::kDegrees, k));
+         },
+         [](const std::string& k) { return Quantity(ZefGetTonePhase(ToneIndex(k), 0), Unit::kDegrees); }},
+        Count("sets", "number of phase sets", Fixed(1), [] { return double(ZefGetNSetsMax()); },
+              [](long n) { ZefSetNSets(static_cast<uint16_t>(n)); }, [] { return long(ZefGetNSets()); }),
+        Count("repetitions", "repetitions of each set's signal in the sequence", ZefGetMPSSignalRepetitionsMin,
+              ZefGetMPSSignalRepetitionsMax, [](long n) { ZefSetMPSSignalRepetitions(static_cast<uint32_t>(n)); },
+              [] { return long(ZefGetMPSSignalRepetitions()); }),
+        Count("switch-blocks", "length of the transition between sets, blocks of 2 samples", ZefGetMPSSwitchBlocksMin,
+              ZefGetMPSSwitchBlocksMax, [](long n) { ZefSetMPSSwitchBlocks(static_cast<uint32_t>(n)); },
+              [] { return long(ZefGetMPSSwitchBlocks()); }),
+        Count("marker-length", "marked samples", Fixed(0), [] { return double(ZefGetMarkerMax()); },
+              [](long n) { ZefSetMarkerLength(static_cast<uint32_t>(n)); }, [] { return long(ZefGetMarkerLength()); }),
+        Count("marker-start", "first marked sample", Fixed(0),
+              [] { return double(ZefGetMarkerMax()) - double(ZefGetMarkerLength()) - 1; },
+              [](long n) { ZefSetMarkerStart(static_cast<uint32_t>(n)); }, [] { return long(ZefGetMarkerStart()); }),
+        Number("frequency", "carrier frequency", Unit::kHz, ZefGetFrequencyMin, ZefGetFrequencyMax, ZefSetFrequency,
+               ZefGetFrequency),
+        Number("power", "generator power", Unit::kDbm, ZefGetPowerMin, ZefGetPowerMax, ZefSetPower, ZefGetPower),
+        Number("offset-frequency", "frequency offset of the device (added when tuning the analyzer)", Unit::kHz,
+               nullptr, nullptr, ZefSetOffsetFrequency, ZefGetOffsetFrequency),
+        Number("offset-power", "power offset", Unit::kDb, nullptr, nullptr, ZefSetOffsetPower, ZefGetOffsetPower),
         {"waveform-name", "base name of the segments on the generator",
          [](const std::string&, const std::string& v) {
-             if (v.empty()) Refuse("the waveform name cannot be empty");
+             if (v.empty()) throw UsageError{"waveform-name cannot be empty"};
              ZefSetWaveformName(v.c_str());
-         }},
-        {"flatten", "on: level the tone powers before correcting",
-         [](const std::string&, const std::string& v) { ZefSetFlatten(ParseBool(v, "flatten")); }},
-        {"sa-auto", "on: derive the analyzer settings from the setup",
-         [](const std::string&, const std::string& v) { ZefSetSAAutoMode(ParseBool(v, "sa-auto")); }},
-        {"sa-span", "analyzer span, Hz",
-         [](const std::string&, const std::string& v) {
-             const double s = ParseDouble(v, "sa-span");
-             Range(s, 100, ZefGetSASpanMax(), Format("%f is an invalid value for property SASpan.\nValid range is from %.0f through %.0f.", s, 100.0, ZefGetSASpanMax()));
-             ZefSetSASpan(s);
-         }},
-        {"sa-rbw", "resolution bandwidth, Hz",
-         [](const std::string&, const std::string& v) {
-             const double s = ParseDouble(v, "sa-rbw");
-             Range(s, 100, ZefGetSARBWMax(), Format("%f is an invalid value for property SARBW.\nValid range is from %.0f through %.0f.", s, 100.0, ZefGetSARBWMax()));
-             ZefSetSARBW(s);
-         }},
-        {"sa-vbw", "video bandwidth, Hz",
-         [](const std::string&, const std::string& v) {
-             const double s = ParseDouble(v, "sa-vbw");
-             Range(s, 100, ZefGetSAVBWMax(), Format("%f is an invalid value for property SAVBW.\nValid range is from %.0f through %.0f.", s, 100.0, ZefGetSAVBWMax()));
-             ZefSetSAVBW(s);
-         }},
-        {"sa-atten", "input attenuation, dB",
-         [](const std::string&, const std::string& v) {
-             const long a = ParseLong(v, "sa-atten");
-             Range(a, ZefGetSAAttenMin(), 70, Format("%ld is an invalid value of the property SAAtten.\nValid range is from %d through %d.", a, ZefGetSAAttenMin(), 70));
-             ZefSetSAAtten(static_cast<int16_t>(a));
-         }},
-        {"sa-averages", "sweeps averaged, 0 .. 16 (0 = off)",
-         [](const std::string&, const std::string& v) {
-             const long a = ParseLong(v, "sa-averages");
-             Range(a, 0, 16, Format("%ld is an invalid value the property SAAverages.\nValid range is from %d through %d.", a, 0, 16));
-             ZefSetSAAverages(static_cast<uint16_t>(a));
-         }},
-        {"sa-detector", "normal, average, sample, positive-peak or negative-peak (1 .. 5)",
-         [](const std::string&, const std::string& v) {
-             ZefSetSADetector(Choice(v, {"normal", "average", "sample", "positive-peak", "negative-peak"},
-                                     "%d is an invalid value for property SADetector.\nValid range is Normal, Average, "
-                                     "Sample, PositivePeak, or NegativePeak (1, 2, 3, 4 or 5)."));
-         }},
-        {"sa-trigger", "free-run, external-front or external-rear (1 .. 3)",
-         [](const std::string&, const std::string& v) {
-             ZefSetSATrigger(Choice(v, {"free-run", "external-front", "external-rear"},
-                                    "%d is an invalid value for property SATrigger.\nValid range is FreeRun, "
-                                    "ExternalFront, or ExternalRear (1, 2, or 3)."));
-         }},
+         },
+         [](const std::string&) { return "\"" + std::string(ZefGetWaveformName()) + "\""; }},
+        OnOff("flatten", "on: level the tone powers before correcting", ZefSetFlatten, ZefGetFlatten),
+        OnOff("sa-auto", "on: derive the analyzer settings from the setup", ZefSetSAAutoMode, ZefGetSAAutoMode),
+        Number("sa-span", "analyzer span", Unit::kHz, Fixed(100), ZefGetSASpanMax, ZefSetSASpan, ZefGetSASpan),
+        Number("sa-rbw", "resolution bandwidth", Unit::kHz, Fixed(100), ZefGetSARBWMax, ZefSetSARBW, ZefGetSARBW),
+        Number("sa-vbw", "video bandwidth", Unit::kHz, Fixed(100), ZefGetSAVBWMax, ZefSetSAVBW, ZefGetSAVBW),
+        Number("sa-atten", "input attenuation", Unit::kDb, [] { return double(ZefGetSAAttenMin()); }, Fixed(70),
+               [](double a) { ZefSetSAAtten(static_cast<int16_t>(std::lround(a))); },
+               [] { return double(ZefGetSAAtten()); }),
+        Count("sa-averages", "sweeps averaged (0 = off)", Fixed(0), Fixed(16),
+              [](long a) { ZefSetSAAverages(static_cast<uint16_t>(a)); }, [] { return long(ZefGetSAAverages()); }),
+        Pick("sa-detector", {"normal", "average", "sample", "positive-peak", "negative-peak"}, ZefSetSADetector,
+             ZefGetSADetector),
+        Pick("sa-trigger", {"free-run", "external-front", "external-rear"}, ZefSetSATrigger, ZefGetSATrigger),
     };
     return settings;
 }
 
-}  // namespace
+// Older names still accepted: "hide-carrier" is the setup file's name for carrier-tone.
+std::string Canonical(const std::string& base) { return base == "hide-carrier" ? "carrier-tone" : base; }
+
+const Setting& Find(const std::string& key) {
+    const std::string base = Canonical(key.substr(0, key.find(':')));
+    const bool indexed = key.find(':') != std::string::npos;
+    const auto& settings = Settings();
+    const auto it = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) {
+        return s.name.substr(0, s.name.find(':')) == base && (s.name.find(':') != std::string::npos) == indexed;
+    });
+    if (it == settings.end()) throw UsageError{"unknown setting \"" + key + "\" (see: qarnix-cli set --help)"};
+    return *it;
+}
 
 void PrintSettingsHelp(FILE* out) {
-    for (const Setting& s : Settings()) std::fprintf(out, "  %-20s %s\n", s.name, s.help);
+    for (const Setting& s : Settings()) std::fprintf(out, "  %-20s %s\n", s.name.c_str(), s.help.c_str());
+    std::fprintf(out,
+                 "\nFrequencies take Hz, kHz, MHz or GHz (a bare number is in Hz); levels dB, powers dBm,\n"
+                 "phases deg. Switches take on/off. hide-carrier is accepted for carrier-tone.\n");
 }
+
+}  // namespace
 
 int CmdSet(const Args& args) {
     if (args.Has("--help")) {
         std::printf("usage: qarnix-cli set FILE NAME=VALUE...\n\nsettings:\n");
         PrintSettingsHelp(stdout);
+        std::printf("\nexample: qarnix-cli set my.zef tones=16 spacing=100kHz frequency=2.14GHz power=-10dBm\n");
         return kOk;
     }
     const std::string path = args.Word(0, "setup file");
     if (args.words.size() < 2) throw UsageError{"missing NAME=VALUE"};
     Session session(path);
+    std::string changed;
     for (size_t k = 1; k < args.words.size(); ++k) {
         const std::string& item = args.words[k];
         const size_t eq = item.find('=');
         if (eq == std::string::npos) throw UsageError{"\"" + item + "\" is not NAME=VALUE"};
-        const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-        const std::string base = key.substr(0, key.find(':'));
-        const auto& settings = Settings();
-        const auto it = std::find_if(settings.begin(), settings.end(), [&](const Setting& s) {
-            const std::string name = s.name;
-            return name.substr(0, name.find(':')) == base && (name.find(':') != std::string::npos) == (key.find(':') != std::string::npos);
-        });
-        if (it == settings.end()) throw UsageError{"unknown setting \"" + key + "\" (see: qarnix-cli set --help)"};
-        it->apply(key, value);
+        std::string key = item.substr(0, eq);
+        const std::string value = item.substr(eq + 1);
+        const Setting& setting = Find(key);
+        key = Canonical(key.substr(0, key.find(':'))) + (key.find(':') == std::string::npos ? "" : key.substr(key.find(':')));
+        setting.apply(key, value);
+        changed += (changed.empty() ? "" : ", ") + key + " " + setting.show(key);
     }
     session.Save(path);
+    Confirm(args, (path == "-" ? std::string("setup") : path) + ": " + changed);
     return kOk;
 }
 

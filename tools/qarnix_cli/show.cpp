@@ -13,24 +13,11 @@ const char* kDistributions[] = {"constant", "random", "parabolic"};
 const char* kDetectors[] = {"normal", "average", "sample", "positive-peak", "negative-peak"};
 const char* kTriggers[] = {"free-run", "external-front", "external-rear"};
 
-std::string Quote(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            out += Format("\\u%04x", c);
-            continue;
-        }
-        out += c;
-    }
-    return out + "\"";
-}
-
 std::string Connection(ZefIOConfig* c, bool json) {
     std::string text;
     if (!c) return json ? "null" : "not set";
     if (c->kind == ZefIOLAN)
-        text = json ? "{\"kind\": \"lan\", \"host\": " + Quote(c->address.host) + "}" : "LAN " + std::string(c->address.host);
+        text = json ? "{\"kind\": \"lan\", \"host\": " + JsonString(c->address.host) + "}" : "LAN " + std::string(c->address.host);
     else
         text = json ? Format("{\"kind\": \"gpib\", \"board\": %d, \"primary\": %d, \"secondary\": %d}",
                              c->address.gpib.board, c->address.gpib.primary, c->address.gpib.secondary)
@@ -45,11 +32,11 @@ const char* Name(const char* const* names, int count, int32_t v) { return v >= 0
 void ShowText() {
     std::printf("carrier      %s, power %.6g dBm, offsets %s / %.6g dB\n", Hz(ZefGetFrequency()).c_str(), ZefGetPower(),
                 Hz(ZefGetOffsetFrequency()).c_str(), ZefGetOffsetPower());
-    std::printf("tones        %u at %s spacing, carrier tone %s, waveform \"%s\"\n", ZefGetNTones(),
-                Hz(ZefGetSpacing()).c_str(), ZefGetHideCarrier() ? "forced" : "not forced", ZefGetWaveformName());
+    std::printf("tones        %u at %s spacing, carrier-tone %s, waveform \"%s\"\n", ZefGetNTones(),
+                Hz(ZefGetSpacing()).c_str(), ZefGetHideCarrier() ? "on" : "off", ZefGetWaveformName());
     const double sampleTime = ZefGetMarkerSampleTime();
-    std::printf("samples      %u per segment, sample rate %s\n", ZefGetMarkerMax(),
-                sampleTime > 0 ? Hz(1.0 / sampleTime).c_str() : "?");
+    std::printf("samples      %u per segment, sample rate %s, crest factor (PAPR) %.2f dB\n", ZefGetMarkerMax(),
+                sampleTime > 0 ? Hz(1.0 / sampleTime).c_str() : "?", CrestFactorDb(0));
     std::printf("phases       %s, value %.1f deg, seed %d; %u phase set(s), %u repetitions, %u switch blocks\n",
                 Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed(), ZefGetNSets(),
                 ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
@@ -82,8 +69,10 @@ void ShowText() {
 void ShowJson() {
     std::printf("{\n  \"carrier\": {\"frequency\": %.17g, \"power\": %.17g, \"offset_frequency\": %.17g, \"offset_power\": %.17g},\n",
                 ZefGetFrequency(), ZefGetPower(), ZefGetOffsetFrequency(), ZefGetOffsetPower());
-    std::printf("  \"tone_count\": %u, \"spacing\": %.17g, \"hide_carrier\": %s, \"waveform_name\": %s,\n", ZefGetNTones(),
-                ZefGetSpacing(), ZefGetHideCarrier() ? "true" : "false", Quote(ZefGetWaveformName()).c_str());
+    const char* carrierTone = ZefGetHideCarrier() ? "true" : "false";
+    std::printf("  \"tone_count\": %u, \"spacing\": %.17g, \"carrier_tone\": %s, \"hide_carrier\": %s, "
+                "\"waveform_name\": %s,\n",
+                ZefGetNTones(), ZefGetSpacing(), carrierTone, carrierTone, JsonString(ZefGetWaveformName()).c_str());
     std::printf("  \"phases\": {\"distribution\": \"%s\", \"value\": %.17g, \"seed\": %d},\n",
                 Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed());
     std::printf("  \"phase_sets\": %u, \"repetitions\": %u, \"switch_blocks\": %u,\n", ZefGetNSets(),
@@ -91,7 +80,9 @@ void ShowJson() {
     std::printf("  \"markers\": {\"length\": %u, \"start\": %u, \"max\": %u},\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
                 ZefGetMarkerMax());
     const double sampleTime = ZefGetMarkerSampleTime();
-    std::printf("  \"sample_rate\": %.17g,\n", sampleTime > 0 ? 1.0 / sampleTime : 0.0);
+    std::printf("  \"sample_rate\": %.17g,\n  \"crest_factor_db\": [", sampleTime > 0 ? 1.0 / sampleTime : 0.0);
+    for (uint16_t s = 0; s < ZefGetNSets(); ++s) std::printf("%s%.6g", s ? ", " : "", CrestFactorDb(s));
+    std::printf("],\n");
     std::printf("  \"tones\": [");
     for (uint32_t t = 0; t < ZefGetNTones(); ++t) {
         std::printf("%s\n    {\"offset\": %.17g, \"enabled\": %s, \"power\": %.17g, \"phases\": [", t ? "," : "",
@@ -124,13 +115,12 @@ int CmdNew(const Args& args) {
     }
     const std::string path = args.Word(0, "setup file");
     struct stat existing {};
-    if (!args.Has("--force") && ::stat(path.c_str(), &existing) == 0)
+    if (path != "-" && !args.Has("--force") && ::stat(path.c_str(), &existing) == 0)
         throw Failure{path + " exists; qarnix-cli new " + path + " --force replaces it"};
     Session session;
     session.Save(path);
-    if (!args.Has("--quiet"))
-        std::printf("wrote %s: %u tones, %g Hz apart, generator GPIB 0::19, analyzer GPIB 0::18\n", path.c_str(),
-                    ZefGetNTones(), ZefGetSpacing());
+    Confirm(args, Format("wrote %s: %u tones, %s apart, generator GPIB 0::19, analyzer GPIB 0::18",
+                         path == "-" ? "the setup" : path.c_str(), ZefGetNTones(), Hz(ZefGetSpacing()).c_str()));
     return kOk;
 }
 
