@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   python3 python3-pyvisa python3-pyvisa-py
-  qt6-base-dev locales
+  qt6-base-dev qt6-svg-dev locales
 )
 missing=()
 for p in "${packages[@]}"; do
