@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTreeWidget>
 #include <cmath>
 
@@ -62,14 +63,14 @@ void CQarnixView::Connect() {
     connect(tones_, &CNumeron::ValueChanged, this, &CQarnixView::OnTonesChanged);
     connect(spacing_, &CNumeron::ValueChanged, this, &CQarnixView::OnSpacingChanged);
     connect(carrier_, &QCheckBox::clicked, this, &CQarnixView::OnCarrierClicked);
-    connect(distribution_, &QComboBox::currentIndexChanged, this, &CQarnixView::OnDistributionChanged);
+    connect(distribution_, &QComboBox::activated, this, &CQarnixView::OnDistributionChanged);
     connect(phaseValue_, &QLineEdit::editingFinished, this, &CQarnixView::OnPhaseValueEdited);
     connect(phaseSeed_, &QLineEdit::editingFinished, this, &CQarnixView::OnPhaseSeedEdited);
     connect(phaseSets_, &CNumeron::ValueChanged, this, &CQarnixView::OnPhaseSetsChanged);
     connect(signalTime_, &CNumeron::ValueChanged, this, &CQarnixView::OnSignalTimeChanged);
     connect(switchTime_, &CNumeron::ValueChanged, this, &CQarnixView::OnSwitchTimeChanged);
     connect(frequencyShift_, &CNumeron::ValueChanged, this, &CQarnixView::OnFrequencyShiftChanged);
-    connect(extMixer_, &QComboBox::currentIndexChanged, this, &CQarnixView::OnExtMixerChanged);
+    connect(extMixer_, &QComboBox::activated, this, &CQarnixView::OnExtMixerChanged);
     connect(pathGain_, &CNumeron::ValueChanged, this, [this](double v) {
         ZefSetOffsetPower(v);
         Modified();
@@ -94,8 +95,8 @@ void CQarnixView::Connect() {
     connect(findChild<QPushButton*>("1052"), &QPushButton::clicked, this, [this] { OnConnect(false); });
     connect(findChild<QPushButton*>("1050"), &QPushButton::clicked, this, [this] { OnSettings(true); });
     connect(findChild<QPushButton*>("1053"), &QPushButton::clicked, this, [this] { OnSettings(false); });
-    connect(show_, &QComboBox::currentIndexChanged, this, &CQarnixView::OnShowChanged);
-    connect(phaseSet_, &QComboBox::currentIndexChanged, this, &CQarnixView::OnPhaseSetChanged);
+    connect(show_, &QComboBox::activated, this, &CQarnixView::OnShowChanged);
+    connect(phaseSet_, &QComboBox::activated, this, &CQarnixView::OnPhaseSetChanged);
 }
 
 void CQarnixView::SelectByData(QComboBox* list, int data) {
@@ -358,10 +359,12 @@ void CQarnixView::OnWaveformNameEdited() {
     const QByteArray text = waveformName_->text().toUtf8();
     if (text.isEmpty()) return (void)RefuseField(waveformName_, "Please enter a waveform name.");
     if (text.size() > 14) return (void)RefuseField(waveformName_, "Please enter no more than 14 characters.");
+    // The generator names segments with these characters only.
+    static const QRegularExpression allowed("^[A-Za-z_#+-]+$");
+    if (!allowed.match(QString::fromUtf8(text)).hasMatch())
+        return (void)RefuseField(waveformName_, "A waveform name may hold letters and the characters _ # + - only.");
     if (text == QByteArray(ZefGetWaveformName())) return;
     ZefSetWaveformName(text.constData());
-    // The engine keeps only the characters a generator accepts in a name.
-    waveformName_->setText(QString::fromUtf8(ZefGetWaveformName()));
     Modified();
 }
 
