@@ -210,8 +210,10 @@ void CMainFrame::ShowKeyLocks(bool caps, bool num, bool scroll) {
 }
 
 void CMainFrame::RebuildRecentFiles() {
+    // Later: the action being triggered may be the one that changed the list.
     for (QAction* a : recentActions_) {
         fileMenu_->removeAction(a);
+        a->setObjectName(QString());
         a->deleteLater();
     }
     recentActions_.clear();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -81,10 +82,11 @@ protected:
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
         QDir().mkpath(folder);
         ::setenv("ORVANE_AUTOMATION_REGISTRY", qPrintable(folder + "/registry"), 1);
-        ::setenv("XDG_CONFIG_HOME", qPrintable(folder + "/config"), 1);
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + "/config");
         app = std::make_unique<CQarnixApp>();
         CQarnixApp::Options options;
-        options.simulate = true;
+        options.simulate = bench.isEmpty();
+        if (!bench.isEmpty()) ::setenv("ORVISA_SIMULATION", qPrintable(bench), 1);
         options.splash = false;
         options.file = openAtStart;
         started = app->InitInstance(options);
@@ -139,6 +141,7 @@ public:
 
     QString folder;
     QString openAtStart;
+    QString bench;  // a bench description instead of the default simulated bench
     std::unique_ptr<CQarnixApp> app;
     bool started = false;
     CMainFrame* frame = nullptr;
