@@ -130,7 +130,8 @@ bool TranslateVerificationEvent(const ZefEvent& e, ProgressMessage& m) {
 
 // ---------------------------------------------------------------- common
 
-CProgressDialog::CProgressDialog(QWidget* parent, Operation operation) : QDialog(parent), operation_(operation) {
+CProgressDialog::CProgressDialog(QWidget* parent, Operation operation)
+    : QDialog(parent), operation_(operation), startTime_(QDateTime::currentSecsSinceEpoch()) {
     RelayFor(operation);
 }
 
@@ -277,6 +278,8 @@ CProductLevelsDlg::CProductLevelsDlg(QWidget* parent) : CProgressDialog(parent, 
     list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list_->header()->setSectionResizeMode(QHeaderView::Stretch);
     list_->setMinimumSize(460, 260);
+    for (int column = 1; column < 4; ++column)
+        list_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     column->addWidget(list_, 1);
     auto* form = new QFormLayout;
     accuracy_ = ReadOnly(1133);
@@ -308,6 +311,7 @@ void CProductLevelsDlg::OnMessage(const ProgressMessage& m) {
             auto* item = new QTreeWidgetItem(list_, {QString::asprintf("%d", currentSet_), CQarnixView::FormatFrequency(offset),
                                                      QString::asprintf("%g", required_), QString::asprintf("%g", measured)});
             item->setData(1, Qt::UserRole, offset);
+            for (int column = 1; column < 4; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
             list_->scrollToItem(item);
             break;
         }

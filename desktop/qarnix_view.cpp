@@ -198,6 +198,7 @@ void CQarnixView::RefreshBandList() {
         auto* item = new QTreeWidgetItem(
             bands_, {FormatFrequency(start), FormatFrequency(stop), QString::asprintf("%g", level) + " dBc"});
         item->setData(0, Qt::UserRole, i);
+        for (int column = 0; column < 3; ++column) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
 }
 

@@ -117,6 +117,7 @@ QWidget* CQarnixView::BuildCorrectionsGroup() {
     bands_->setUniformRowHeights(true);
     bands_->setSelectionMode(QAbstractItemView::SingleSelection);
     bands_->header()->setSectionResizeMode(QHeaderView::Stretch);
+    bands_->header()->setDefaultAlignment(Qt::AlignRight | Qt::AlignVCenter);
     bands_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     int headers = 0;
     for (const char* title : {"Start Frequency", "Stop Frequency", "Level"})

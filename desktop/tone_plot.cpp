@@ -23,10 +23,22 @@ const QColor kReference(128, 128, 128);
 const QColor kBlue(0, 0, 255);
 const QColor kRed(255, 0, 0);
 
+// The plot's font: a 14-pixel cell, Arial where the machine has it.
+QFont PlotFont() {
+    QFont font("Arial");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(12);
+    return font;
+}
+
 // The plot rectangle inside a W x H picture: left 30 (50 for the CCDF), top 10,
 // right W - 10, bottom H - 20; right() + 1 and bottom() + 1 are those edges.
+// Where the machine's font is wider than Arial, the left edge moves right just
+// enough for the scale's widest label.
 QRect PlotRect(int w, int h, bool ccdf) {
-    const int left = ccdf ? 50 : 30;
+    const QFontMetrics metrics(PlotFont());
+    const int label = metrics.horizontalAdvance(ccdf ? "0.0001%" : "-80") + 3 + 2;
+    const int left = std::max(ccdf ? 50 : 30, label);
     return QRect(QPoint(left, 10), QSize(w - 10 - left, h - 20 - 10));
 }
 
@@ -118,6 +130,8 @@ void CTonePlot::SetProductLevel(int32_t index, double level) {
 
 void CTonePlot::Redraw() { update(); }
 
+QRect CTonePlot::PlotArea() const { return PlotRect(width(), height(), showCcdf_); }
+
 void CTonePlot::Paint(QPainter& p) const {
     const int w = width(), h = height();
     p.fillRect(QRect(0, 0, w, h), palette().window());
@@ -126,10 +140,7 @@ void CTonePlot::Paint(QPainter& p) const {
     p.setBrush(Qt::white);
     p.drawRect(plot.adjusted(0, 0, -1, -1));
     p.setBrush(Qt::NoBrush);
-    QFont font("Arial");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPixelSize(14);
-    p.setFont(font);
+    p.setFont(PlotFont());
     if (showCcdf_)
         PaintCcdf(p, plot);
     else

@@ -27,6 +27,9 @@ public:
     const std::map<int32_t, double>& ProductLevels() const { return productLevels_; }
     void Redraw();
 
+    // The plot rectangle inside the widget (its right and bottom edges are
+    // right() + 1 and bottom() + 1).
+    QRect PlotArea() const;
     // The picture at this widget's size, as painted (device-pixel ratio `ratio`).
     QPixmap Render(double ratio = 1.0) const;
     // What lies under a point of the widget: "1.5 MHz, -20.0 dB" or "3.2 dB, 1.2 %".

@@ -24,7 +24,7 @@ protected:
 
     // Starts a command and hands its progress dialog to `watch` once the
     // operation has completed (or ended otherwise).
-    void RunAndWatch(void (CQarnixView::*command)(), std::function<void(CProgressDialog*)> watch,
+    void RunAndWatch(const std::function<void(CQarnixView*)>& command, std::function<void(CProgressDialog*)> watch,
                      std::function<void(CProgressDialog*)> whileRunning = nullptr) {
         bool watched = false;
         WhenModal([&](QWidget* w) {
@@ -35,7 +35,7 @@ protected:
             watch(dialog);
             watched = true;
         });
-        (view->*command)();
+        command(view);
         EXPECT_TRUE(watched);
         ZefWaitForOperation(-1);
     }

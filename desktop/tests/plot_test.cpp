@@ -39,12 +39,15 @@ TEST_F(Plot, AZeroDbToneReachesTenPercentBelowTheTop) {
     ZefSetHideCarrier(false);
     CTonePlot plot(nullptr);
     const QImage image = Picture(plot);
-    const int top = 10, bottom = kH - 20;
+    const QRect area = plot.PlotArea();
+    const int top = area.top(), bottom = area.bottom() + 1, left = area.left(), right = area.right() + 1;
+    EXPECT_EQ(top, 10);
+    EXPECT_EQ(bottom, kH - 20);
+    EXPECT_EQ(right, kW - 10);
     const auto columns = ColumnsOf(image, kBlue);
     ASSERT_EQ(columns.size(), 2u);
     for (int x : columns) EXPECT_EQ(TopOf(image, x, kBlue), top + static_cast<int>(0.1 * (bottom - top)));
     // Centred on the carrier; half the count times the spacing fills 45 % each way.
-    const int left = 30, right = kW - 10;
     EXPECT_NEAR((columns[0] + columns[1]) / 2.0, (left + right) / 2.0, 1.0);
     EXPECT_NEAR(columns[1] - columns[0], 0.45 * (right - left), 2.0);  // tones at +-spacing / 2
     // -90 dB lies on the bottom edge: that tone does not rise into the plot.
@@ -58,7 +61,7 @@ TEST_F(Plot, ABandWiderThanTheCombSetsTheScale) {
     ZefAddBand(-10e6, 10e6, -60);
     CTonePlot plot(nullptr);
     const QImage image = Picture(plot);
-    const int left = 30, right = kW - 10;
+    const int left = plot.PlotArea().left(), right = kW - 10;
     const double xScale = (right - left) * 0.9 / (2 * 10e6);
     const int center = (left + right) / 2;
     const double y = -60 * (-(kH - 20 - 10) * 0.01) + (10 - 10 * (-(kH - 20 - 10) * 0.01));
@@ -99,7 +102,8 @@ TEST_F(Plot, TheCcdfGridFallsOnWholeDb) {
     CTonePlot plot(nullptr);
     plot.SetShowCcdf(true);
     const QImage image = Picture(plot);
-    const int left = 50, right = kW - 10, top = 10, bottom = kH - 20;
+    const int left = plot.PlotArea().left(), right = kW - 10, top = 10, bottom = kH - 20;
+    EXPECT_GE(left, 50);
     const double xScale = (right - left) / 15.0;
     // A grid line at every whole dB from 1 to 14, in the grid colour, just under the top edge.
     for (int d = 1; d <= 14; ++d) {
@@ -121,7 +125,7 @@ TEST_F(Plot, TheToolTipReadsThePointUnderThePointer) {
     ASSERT_TRUE(started);
     CTonePlot plot(nullptr);
     plot.resize(kW, kH);
-    const int left = 30, right = kW - 10, top = 10, bottom = kH - 20;
+    const int left = plot.PlotArea().left(), right = kW - 10, top = 10, bottom = kH - 20;
     const QString atCentre = plot.DescribePoint(QPointF((left + right) / 2, top + 0.1 * (bottom - top)));
     EXPECT_EQ(atCentre, "0 Hz, 0.0 dB");
     EXPECT_EQ(plot.DescribePoint(QPointF(2, 2)), "");

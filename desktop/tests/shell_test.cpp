@@ -80,7 +80,9 @@ TEST_F(Shell, ABusyEngineEndsTheCommandSilently) {
     operations.clear();
     const bool busy = ZefIsBusy();
     view->OnPlay();  // a message box here would fail the test by blocking it
-    if (busy) EXPECT_TRUE(operations.empty());
+    if (busy) {
+        EXPECT_TRUE(operations.empty());
+    }
     ASSERT_TRUE(WaitFor([] { return complete.load(); }));
     ZefWaitForOperation(-1);
 }
