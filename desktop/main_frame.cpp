@@ -60,6 +60,15 @@ CMainFrame::CMainFrame(CQarnixDoc* document, HelpSystem* help, QWidget* parent)
     FitToForm();
 }
 
+CMainFrame::~CMainFrame() {
+    // Hiding the bars while the window is taken down must not reach this
+    // object's handlers any more.
+    for (QAction* action : commands_) action->disconnect(this);
+    document_->disconnect(this);
+    for (QObject* bar : {static_cast<QObject*>(findChild<QToolBar*>()), static_cast<QObject*>(statusBar())})
+        if (bar) bar->disconnect();
+}
+
 QAction* CMainFrame::Add(QMenu* menu, int id, const QString& text, const QString& prompt,
                          const QList<QKeySequence>& keys) {
     auto* action = new QAction(text, this);
@@ -257,6 +266,8 @@ bool CMainFrame::event(QEvent* event) {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // An edit in progress goes to the engine first, so the question below knows of it.
+    if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
     if (!document_->SaveModified(this)) {
         event->ignore();
         return;

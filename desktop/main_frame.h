@@ -19,6 +19,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     CMainFrame(CQarnixDoc* document, HelpSystem* help, QWidget* parent = nullptr);
+    ~CMainFrame() override;
 
     CQarnixView* View() const { return view_; }
     // The action of a command id ("32776" Play, ...).

@@ -14,12 +14,12 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <array>
 #include <atomic>
+#include <future>
 #include <cmath>
 #include <thread>
 
@@ -36,14 +36,39 @@ constexpr int kUser = 1024;
 int32_t Scaled(double value, double factor) { return static_cast<int32_t>(std::trunc(value * factor)); }
 
 // One relay per dialog kind lives on the user-interface thread for as long as
-// the program runs. The worker hands each message to it and waits; it passes the
-// message on to the open dialog of its kind, if any, so nothing reaches a
-// dialog that has closed.
+// the program runs. The worker hands each message to it and waits until the
+// user-interface thread has handled it, as a blocking queued call does; it
+// passes the message on to the open dialog of its kind, if any, so nothing
+// reaches a dialog that has closed. The hand-over is a posted event with a
+// promise rather than QMetaObject::invokeMethod, which would adopt the engine's
+// worker as a Qt thread whose data can outlive the application.
+class DeliveryEvent : public QEvent {
+public:
+    static QEvent::Type Kind() {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    DeliveryEvent(ProgressMessage message, std::promise<void>* handled)
+        : QEvent(Kind()), message(std::move(message)), handled_(handled) {}
+    // Also when the event is dropped undelivered: the worker never waits forever.
+    ~DeliveryEvent() override { handled_->set_value(); }
+    ProgressMessage message;
+
+private:
+    std::promise<void>* handled_;
+};
+
 class EventRelay : public QObject {
 public:
     QPointer<CProgressDialog> target;
+    std::thread::id uiThread = std::this_thread::get_id();
     void Deliver(const ProgressMessage& message) {
         if (target) target->OnMessage(message);
+    }
+    bool event(QEvent* event) override {
+        if (event->type() != DeliveryEvent::Kind()) return QObject::event(event);
+        Deliver(static_cast<DeliveryEvent*>(event)->message);
+        return true;
     }
 };
 
@@ -71,11 +96,14 @@ void Forward(Operation operation, const ZefEvent& event) noexcept {
                                                               : TranslateVerificationEvent(event, message);
         EventRelay* relay = g_relays[Kind(operation)].load();
         if (acted && relay) {
-            if (QThread::currentThread() == relay->thread())
+            if (std::this_thread::get_id() == relay->uiThread) {
                 relay->Deliver(message);
-            else
-                QMetaObject::invokeMethod(relay, [relay, message] { relay->Deliver(message); },
-                                          Qt::BlockingQueuedConnection);
+            } else {
+                std::promise<void> handled;
+                std::future<void> done = handled.get_future();
+                QCoreApplication::postEvent(relay, new DeliveryEvent(std::move(message), &handled));
+                done.wait();
+            }
         }
         std::this_thread::yield();
     } catch (...) {

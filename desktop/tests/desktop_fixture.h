@@ -30,7 +30,7 @@ namespace qarnix::testing {
 // Runs `action` on the next modal window (dialog or message box) other than
 // `besides`, from inside its modal loop.
 inline void WhenModal(std::function<void(QWidget*)> action, QWidget* besides = nullptr, int timeoutMs = 20000) {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(qApp);  // deleted with the application at the latest
     const auto start = std::chrono::steady_clock::now();
     QObject::connect(timer, &QTimer::timeout, [=] {
         QWidget* modal = QApplication::activeModalWidget();
