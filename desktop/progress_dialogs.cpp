@@ -19,7 +19,9 @@
 #include <QVBoxLayout>
 #include <array>
 #include <atomic>
-#include <future>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <cmath>
 #include <thread>
 
@@ -36,40 +38,64 @@ constexpr int kUser = 1024;
 int32_t Scaled(double value, double factor) { return static_cast<int32_t>(std::trunc(value * factor)); }
 
 // One relay per dialog kind lives on the user-interface thread for as long as
-// the program runs. The worker hands each message to it and waits until the
-// user-interface thread has handled it, as a blocking queued call does; it
-// passes the message on to the open dialog of its kind, if any, so nothing
-// reaches a dialog that has closed. The hand-over is a posted event with a
-// promise rather than QMetaObject::invokeMethod, which would adopt the engine's
-// worker as a Qt thread whose data can outlive the application.
-class DeliveryEvent : public QEvent {
-public:
-    static QEvent::Type Kind() {
-        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
-        return type;
-    }
-    DeliveryEvent(ProgressMessage message, std::promise<void>* handled)
-        : QEvent(Kind()), message(std::move(message)), handled_(handled) {}
-    // Also when the event is dropped undelivered: the worker never waits forever.
-    ~DeliveryEvent() override { handled_->set_value(); }
-    ProgressMessage message;
-
-private:
-    std::promise<void>* handled_;
-};
-
+// the program runs. The worker puts each message in the relay's mailbox, asks
+// the relay (queued) to empty it, and waits until the user-interface thread has
+// handled the message, as a blocking queued call does. The relay passes each
+// message on to the open dialog of its kind, if any, so nothing reaches a
+// dialog that has closed. The mailbox and the wait use our own lock, so the
+// hand-over is visible to the thread checker; the queued request carries no data.
 class EventRelay : public QObject {
+    Q_OBJECT
 public:
     QPointer<CProgressDialog> target;
-    std::thread::id uiThread = std::this_thread::get_id();
+    const std::thread::id uiThread = std::this_thread::get_id();
+
+    ~EventRelay() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closed_ = true;
+        handled_.notify_all();
+    }
+
     void Deliver(const ProgressMessage& message) {
         if (target) target->OnMessage(message);
     }
-    bool event(QEvent* event) override {
-        if (event->type() != DeliveryEvent::Kind()) return QObject::event(event);
-        Deliver(static_cast<DeliveryEvent*>(event)->message);
-        return true;
+
+    // On the worker: returns once the user-interface thread has handled the message.
+    void Send(ProgressMessage message) {
+        uint64_t mine = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (closed_) return;
+            mailbox_.push_back(std::move(message));
+            mine = ++posted_;
+        }
+        QMetaObject::invokeMethod(this, "Drain", Qt::QueuedConnection);
+        std::unique_lock<std::mutex> lock(mutex_);
+        handled_.wait(lock, [&] { return closed_ || done_ >= mine; });
     }
+
+    Q_INVOKABLE void Drain() {
+        for (;;) {
+            ProgressMessage message;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (mailbox_.empty()) return;
+                message = std::move(mailbox_.front());
+                mailbox_.pop_front();
+            }
+            Deliver(message);
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++done_;
+            handled_.notify_all();
+        }
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable handled_;
+    std::deque<ProgressMessage> mailbox_;
+    uint64_t posted_ = 0, done_ = 0;
+    bool closed_ = false;
 };
 
 std::array<std::atomic<EventRelay*>, 3> g_relays{};
@@ -96,14 +122,10 @@ void Forward(Operation operation, const ZefEvent& event) noexcept {
                                                               : TranslateVerificationEvent(event, message);
         EventRelay* relay = g_relays[Kind(operation)].load();
         if (acted && relay) {
-            if (std::this_thread::get_id() == relay->uiThread) {
+            if (std::this_thread::get_id() == relay->uiThread)
                 relay->Deliver(message);
-            } else {
-                std::promise<void> handled;
-                std::future<void> done = handled.get_future();
-                QCoreApplication::postEvent(relay, new DeliveryEvent(std::move(message), &handled));
-                done.wait();
-            }
+            else
+                relay->Send(std::move(message));
         }
         std::this_thread::yield();
     } catch (...) {
@@ -392,3 +414,5 @@ void RunOperationDialog(QWidget* parent, Operation operation) {
 }
 
 }  // namespace qarnix
+
+#include "progress_dialogs.moc"
