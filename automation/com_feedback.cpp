@@ -4,20 +4,10 @@
 
 #include "halvex_server.h"
 #include "text.h"
+#include "variant_values.h"
 
 namespace orvane::halvex {
 
-namespace {
-
-VARIANT Double(double value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-
-}  // namespace
 
 double COMFeedback::Offset(int32_t index) const {
     double spacing = 0;
@@ -25,14 +15,14 @@ double COMFeedback::Offset(int32_t index) const {
     return index * spacing * 0.5;
 }
 
-void COMFeedback::UpdateFlatness(double db) { server_->FireEvent(HalvexEventUpdateFlatness, {Double(db)}); }
+void COMFeedback::UpdateFlatness(double db) { server_->FireEvent(HalvexEventUpdateFlatness, {automation::DoubleVariant(db)}); }
 
 void COMFeedback::MeasureTone(int32_t index, double requiredDbc) {
-    server_->FireEvent(HalvexEventMeasureTone, {Double(Offset(index)), Double(requiredDbc)});
+    server_->FireEvent(HalvexEventMeasureTone, {automation::DoubleVariant(Offset(index)), automation::DoubleVariant(requiredDbc)});
 }
 
 void COMFeedback::UpdateProductLevel(int32_t index, double measuredDbc) {
-    server_->FireEvent(HalvexEventUpdateProductLevel, {Double(Offset(index)), Double(measuredDbc)});
+    server_->FireEvent(HalvexEventUpdateProductLevel, {automation::DoubleVariant(Offset(index)), automation::DoubleVariant(measuredDbc)});
 }
 
 void COMFeedback::UpdateStep(const char* text) {

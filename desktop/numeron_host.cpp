@@ -10,6 +10,7 @@
 
 #include "numeron.h"
 #include "text.h"
+#include "variant_values.h"
 
 namespace qarnix {
 namespace {
@@ -29,29 +30,9 @@ enum : DISPID {
     kValueChangedEvent = 1,
 };
 
-VARIANT DoubleValue(double x) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = x;
-    return v;
-}
-
-VARIANT LongValue(int32_t x) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = x;
-    return v;
-}
-
-VARIANT TextValue(const std::string& text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = orvane::automation::NewBstr(text);
-    return v;
-}
+using orvane::automation::DoubleVariant;
+using orvane::automation::LongVariant;
+using orvane::automation::TextVariant;
 
 void Write(IPropertyBag* bag, const char16_t* name, VARIANT value) {
     bag->Write(name, &value);
@@ -136,16 +117,16 @@ CNumeron::CNumeron(const QString& id, const NumeronTemplate& properties, QWidget
     IPropertyBag* bag = nullptr;
     if (SUCCEEDED(control->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void**>(&persist))) &&
         SUCCEEDED(OrvaneCreatePropertyBag(&bag))) {
-        Write(bag, u"UnitsType", LongValue(properties.unitsType));
-        Write(bag, u"Minimum", DoubleValue(properties.minimum));
-        Write(bag, u"Maximum", DoubleValue(properties.maximum));
-        Write(bag, u"FormatMask", TextValue(properties.formatMask));
-        Write(bag, u"SpinButtonVisible", LongValue(properties.spinButton ? 1 : 0));
-        Write(bag, u"LabelCaptionVisible", LongValue(0));
-        Write(bag, u"LabelCaptionWidth", LongValue(0));
-        Write(bag, u"TextBoxWidth", LongValue(properties.textBoxWidth));
-        Write(bag, u"Resolution", DoubleValue(0));
-        Write(bag, u"InitialValue", DoubleValue(properties.value));
+        Write(bag, u"UnitsType", LongVariant(properties.unitsType));
+        Write(bag, u"Minimum", DoubleVariant(properties.minimum));
+        Write(bag, u"Maximum", DoubleVariant(properties.maximum));
+        Write(bag, u"FormatMask", TextVariant(properties.formatMask));
+        Write(bag, u"SpinButtonVisible", LongVariant(properties.spinButton ? 1 : 0));
+        Write(bag, u"LabelCaptionVisible", LongVariant(0));
+        Write(bag, u"LabelCaptionWidth", LongVariant(0));
+        Write(bag, u"TextBoxWidth", LongVariant(properties.textBoxWidth));
+        Write(bag, u"Resolution", DoubleVariant(0));
+        Write(bag, u"InitialValue", DoubleVariant(properties.value));
         persist->Load(bag, nullptr);
     }
     if (bag) bag->Release();
@@ -207,11 +188,11 @@ bool CNumeron::Call(DISPID id, VARIANT* argument) const {
     return SUCCEEDED(dispatch_->Invoke(id, kNoInterface, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr));
 }
 
-void CNumeron::SetStepSize(double x) { Put(kStepSize, DoubleValue(x)); }
-void CNumeron::SetMinimum(double x) { Put(kMinimum, DoubleValue(x)); }
-void CNumeron::SetMaximum(double x) { Put(kMaximum, DoubleValue(x)); }
-void CNumeron::SetEnabledProperty(bool on) { Put(kEnabled, LongValue(on ? 1 : 0)); }
-void CNumeron::SetValue(double x) { Put(kValue, DoubleValue(x)); }
+void CNumeron::SetStepSize(double x) { Put(kStepSize, DoubleVariant(x)); }
+void CNumeron::SetMinimum(double x) { Put(kMinimum, DoubleVariant(x)); }
+void CNumeron::SetMaximum(double x) { Put(kMaximum, DoubleVariant(x)); }
+void CNumeron::SetEnabledProperty(bool on) { Put(kEnabled, LongVariant(on ? 1 : 0)); }
+void CNumeron::SetValue(double x) { Put(kValue, DoubleVariant(x)); }
 void CNumeron::Enable() { Call(kEnable, nullptr); }
 void CNumeron::Disable() { Call(kDisable, nullptr); }
 

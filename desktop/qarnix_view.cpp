@@ -383,11 +383,7 @@ void CQarnixView::OnAddBand() {
     band.level = -75;
     if (!RunBandDialog(this, band)) return;
     ZefAddBand(band.start, band.stop, band.level);
-    RefreshBandList();
-    if (bands_->topLevelItemCount() > 0) bands_->setCurrentItem(bands_->topLevelItem(bands_->topLevelItemCount() - 1));
-    UpdateBandButtons();
-    RedrawPreview();
-    Modified();
+    AfterBandChange(true);
 }
 
 void CQarnixView::OnEditBand() {
@@ -398,18 +394,20 @@ void CQarnixView::OnEditBand() {
     ZefGetBandInfo(index, &band.start, &band.stop, &band.level);
     if (!RunBandDialog(this, band)) return;
     ZefEditBand(index, band.start, band.stop, band.level);
-    RefreshBandList();
-    if (bands_->topLevelItemCount() > 0) bands_->setCurrentItem(bands_->topLevelItem(bands_->topLevelItemCount() - 1));
-    UpdateBandButtons();
-    RedrawPreview();
-    Modified();
+    AfterBandChange(true);
 }
 
 void CQarnixView::OnRemoveBand() {
     const auto selected = bands_->selectedItems();
     if (selected.isEmpty()) return;
     ZefRemoveBand(static_cast<uint16_t>(selected.first()->data(0, Qt::UserRole).toInt()));
+    AfterBandChange(false);
+}
+
+void CQarnixView::AfterBandChange(bool selectLast) {
     RefreshBandList();
+    if (selectLast && bands_->topLevelItemCount() > 0)
+        bands_->setCurrentItem(bands_->topLevelItem(bands_->topLevelItemCount() - 1));
     UpdateBandButtons();
     RedrawPreview();
     Modified();

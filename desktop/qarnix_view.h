@@ -66,6 +66,8 @@ private:
 
     void Modified();
     void UpdateBandButtons();
+    // The list, buttons and plot after a band was added, edited or removed.
+    void AfterBandChange(bool selectLast);
     void RebuildPhaseSetList();
     void ApplyShowMode(int mode);
     void SelectByData(QComboBox* list, int data);
