@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "app_identity.h"
+#include "dialog_support.h"
 #include "dravix/zef.h"
 #include "numeron_host.h"
 #include "progress_dialogs.h"
@@ -30,15 +31,6 @@ double SpacingStep(double s) {
 }
 
 int ItemData(const QComboBox* list) { return list->currentData().toInt(); }
-
-// The framework's range validation: the standard message, the focus back on
-// the field, and nothing passed on.
-bool RefuseField(QWidget* field, const QString& message) {
-    QMessageBox::warning(field->window(), kAppTitle, message);
-    field->setFocus();
-    if (auto* edit = qobject_cast<QLineEdit*>(field)) edit->selectAll();
-    return false;
-}
 
 }  // namespace
 
@@ -273,11 +265,8 @@ void CQarnixView::OnDistributionChanged() {
 }
 
 void CQarnixView::OnPhaseValueEdited() {
-    bool number = false;
-    const double value = phaseValue_->text().trimmed().toDouble(&number);
-    if (!number) return (void)RefuseField(phaseValue_, "Please enter a number.");
-    if (value < 0 || value > 360) return (void)RefuseField(phaseValue_, "Please enter a number between 0 and 360.");
-    if (value == ZefGetPhaseValue()) return;
+    double value = 0;
+    if (!ReadNumber(phaseValue_, 0, 360, value) || value == ZefGetPhaseValue()) return;
     ZefSetPhaseValue(value);
     RecalculateCcdf();
     Modified();
@@ -286,7 +275,7 @@ void CQarnixView::OnPhaseValueEdited() {
 void CQarnixView::OnPhaseSeedEdited() {
     bool number = false;
     const int seed = phaseSeed_->text().trimmed().toInt(&number);
-    if (!number) return (void)RefuseField(phaseSeed_, "Please enter an integer.");
+    if (!number) return RefuseEntry(phaseSeed_, "Please enter an integer.");
     if (seed == ZefGetPhaseSeed()) return;
     ZefSetPhaseSeed(seed);
     RecalculateCcdf();
@@ -358,12 +347,12 @@ void CQarnixView::OnExtMixerChanged() {
 
 void CQarnixView::OnWaveformNameEdited() {
     const QByteArray text = waveformName_->text().toUtf8();
-    if (text.isEmpty()) return (void)RefuseField(waveformName_, "Please enter a waveform name.");
-    if (text.size() > 14) return (void)RefuseField(waveformName_, "Please enter no more than 14 characters.");
+    if (text.isEmpty()) return RefuseEntry(waveformName_, "Please enter a waveform name.");
+    if (text.size() > 14) return RefuseEntry(waveformName_, "Please enter no more than 14 characters.");
     // The generator names segments with these characters only.
     static const QRegularExpression allowed("^[A-Za-z_#+-]+$");
     if (!allowed.match(QString::fromUtf8(text)).hasMatch())
-        return (void)RefuseField(waveformName_, "A waveform name may hold letters and the characters _ # + - only.");
+        return RefuseEntry(waveformName_, "A waveform name may hold letters and the characters _ # + - only.");
     if (text == QByteArray(ZefGetWaveformName())) return;
     ZefSetWaveformName(text.constData());
     Modified();
