@@ -10,30 +10,40 @@ namespace orvane {
 
 namespace {
 
-// One block, for samples inside full scale (|v| <= 1, no NaN), where no clamp is
-// needed and the rounding is the truncation plus the carry of a fraction of one
-// half or more. Returns false when a sample was outside (the block is then
-// converted again sample by sample).
+constexpr size_t kBlock = 4096;
+
+// One block of at most kBlock samples inside full scale (|v| <= 1, no NaN),
+// where no clamp is needed and the rounding is the truncation plus the carry of
+// a fraction of one half or more. Returns false, converting nothing, when a
+// sample is outside (the block is then converted sample by sample). Both loops
+// are written so that the compiler vectorises them: the range check before any
+// conversion, the rounding in double lanes, the words into a local array.
 bool PackInRange(const double* i, const double* q, size_t n, uint8_t* out) {
-    bool inside = true;
+    double outside = 0.0;
     for (size_t k = 0; k < n; ++k) {
-        inside &= (std::fabs(i[k]) <= 1.0) & (std::fabs(q[k]) <= 1.0);  // NaN fails
-        const double xi = i[k] * 32767.0, xq = q[k] * 32767.0;
-        const int32_t ti = static_cast<int32_t>(xi), tq = static_cast<int32_t>(xq);
-        const double fi = xi - ti, fq = xq - tq;
-        const uint32_t a = static_cast<uint16_t>(ti + (fi >= 0.5) - (fi <= -0.5));
-        const uint32_t b = static_cast<uint16_t>(tq + (fq >= 0.5) - (fq <= -0.5));
-        // Bytes in memory: I high, I low, Q high, Q low.
-        const uint32_t word = (a >> 8) | ((a & 0xFF) << 8) | ((b >> 8) << 16) | ((b & 0xFF) << 24);
-        std::memcpy(out + 4 * k, &word, 4);
+        outside = std::fabs(i[k]) <= 1.0 ? outside : 1.0;  // NaN counts as outside
+        outside = std::fabs(q[k]) <= 1.0 ? outside : 1.0;
     }
-    return inside;
+    if (outside != 0.0) return false;
+    uint32_t words[kBlock];
+    for (size_t k = 0; k < n; ++k) {
+        const double xi = i[k] * 32767.0, xq = q[k] * 32767.0;
+        const double ti = static_cast<int32_t>(xi), tq = static_cast<int32_t>(xq);
+        const double fi = xi - ti, fq = xq - tq;
+        const double ri = ti + (fi >= 0.5 ? 1.0 : 0.0) - (fi <= -0.5 ? 1.0 : 0.0);
+        const double rq = tq + (fq >= 0.5 ? 1.0 : 0.0) - (fq <= -0.5 ? 1.0 : 0.0);
+        const uint32_t a = static_cast<uint16_t>(static_cast<int32_t>(ri));
+        const uint32_t b = static_cast<uint16_t>(static_cast<int32_t>(rq));
+        // Bytes in memory: I high, I low, Q high, Q low.
+        words[k] = (a >> 8) | ((a & 0xFF) << 8) | ((b >> 8) << 16) | ((b & 0xFF) << 24);
+    }
+    std::memcpy(out, words, 4 * n);
+    return true;
 }
 
 }  // namespace
 
 void Skarrow::PackSamples(const double* i, const double* q, size_t n, uint8_t* out) {
-    constexpr size_t kBlock = 4096;
     // Long segments are converted on every core: blocks are independent.
     const size_t blocks = (n + kBlock - 1) / kBlock;
     const auto convert = [&](size_t block) {

@@ -1,5 +1,9 @@
 #include "skarrow.h"
 
+#include <system_error>
+#include <thread>
+#include <vector>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -107,30 +111,50 @@ bool Skarrow::SendBlock(const std::string& header, const uint8_t* data, size_t c
            Send("");
 }
 
+// The I/Q block: its header, then the samples in pieces, each piece converted on
+// a helper thread while the one before it goes out, then the message end. Two
+// pieces are held at a time, whatever the segment's length.
+bool Skarrow::SendSampleBlock(const std::string& header, const Waveform& w) {
+    const uint32_t n = w.Length();
+    if (!Write(reinterpret_cast<const uint8_t*>(header.data()), header.size())) return false;
+    const uint32_t piece = std::max<uint32_t>(1, std::min(kPipelineSamples, n));
+    std::vector<uint8_t> sending(size_t{piece} * 4), converting(size_t{piece} * 4);
+    const auto convert = [&w](uint32_t start, uint32_t count, uint8_t* out) {
+        PackSamples(w.I().data() + start, w.Q().data() + start, count, out);
+    };
+    uint32_t count = std::min(piece, n);
+    convert(0, count, sending.data());
+    for (uint32_t start = 0; start < n;) {
+        const uint32_t next = start + count;
+        const uint32_t nextCount = next < n ? std::min(piece, n - next) : 0;
+        std::thread ahead;
+        if (nextCount) {
+            try {
+                ahead = std::thread(convert, next, nextCount, converting.data());
+            } catch (const std::system_error&) {
+                convert(next, nextCount, converting.data());  // no thread to spare: in turn
+            }
+        }
+        const bool sent = Write(sending.data(), size_t{count} * 4);
+        if (ahead.joinable()) ahead.join();
+        if (!sent) return false;
+        std::swap(sending, converting);
+        start = next;
+        count = nextCount;
+    }
+    return Send("");
+}
+
 bool Skarrow::DownloadWaveform(const Waveform& w) {
     if (!session_.IsOpen()) return session_.Fail("not connected");
     const uint32_t n = w.Length();
     const std::string& name = w.Name();
     // The command prefix depends on the firmware, asked before each block.
-    if (n <= kStreamAbove) {
-        std::vector<uint8_t> iq(size_t{n} * 4);
-        PackSamples(w.I().data(), w.Q().data(), n, iq.data());
-        return SendBlock(DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(iq.size()), iq.data(),
-                         iq.size()) &&
-               SendBlock(DataCommandPrefix() + "\"MKR1:" + name + "\", " + BlockHeader(n), w.Markers().data(), n);
-    }
-    // Streamed: the header carries the whole count, the data follows in pieces so
-    // that no more than one piece is held at a time. The first failed piece ends
-    // the download.
-    const std::string header = DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(uint64_t{n} * 4);
-    if (!Write(reinterpret_cast<const uint8_t*>(header.data()), header.size())) return false;
-    std::vector<uint8_t> piece(size_t{kPieceSamples} * 4);
-    for (uint32_t start = 0; start < n; start += kPieceSamples) {
-        const uint32_t count = std::min(kPieceSamples, n - start);
-        PackSamples(w.I().data() + start, w.Q().data() + start, count, piece.data());
-        if (!Write(piece.data(), size_t{count} * 4)) return false;
-    }
-    if (!Send("")) return false;
+    if (!SendSampleBlock(DataCommandPrefix() + "\"WFM1:" + name + "\", " + BlockHeader(uint64_t{n} * 4), w))
+        return false;
+    if (n <= kStreamAbove)
+        return SendBlock(DataCommandPrefix() + "\"MKR1:" + name + "\", " + BlockHeader(n), w.Markers().data(), n);
+    // Long segments: markers only where there are any, in pieces.
     if (!w.HasMarkers()) return true;
     const std::string markerHeader = DataCommandPrefix() + " \"MKR1:" + name + "\", " + BlockHeader(n);
     if (!Write(reinterpret_cast<const uint8_t*>(markerHeader.data()), markerHeader.size())) return false;

@@ -11,6 +11,9 @@ public:
     static constexpr uint32_t kStreamAbove = 2097152;  // samples
     static constexpr uint32_t kPieceSamples = 1048576;
     static constexpr uint32_t kPieceMarkerBytes = 1048576;
+    // I/Q samples go out in pieces of this many (one VXI-11 call each), the next
+    // piece converted while the one before it is sent.
+    static constexpr uint32_t kPipelineSamples = 262144;
 
     bool HasArb() const override;
     [[nodiscard]] bool WaveformFits(const Waveform& w) override;
@@ -47,6 +50,7 @@ protected:
 private:
     [[nodiscard]] bool SendBlock(const std::string& header, const uint8_t* data, size_t count);
     [[nodiscard]] bool Write(const uint8_t* data, size_t count);
+    [[nodiscard]] bool SendSampleBlock(const std::string& header, const Waveform& w);
 
     double maxFrequency_ = 4e9;
     double minFrequency_ = 250e3;

@@ -4,6 +4,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "bench_fixture.h"
 #include "scpi_format.h"
@@ -177,6 +180,43 @@ TEST(GeneratorSamples, ConversionRoundsAndClamps) {
     EXPECT_EQ(Skarrow::BlockHeader(800), "#3800");
     EXPECT_EQ(Skarrow::BlockHeader(7), "#17");
     EXPECT_EQ(Skarrow::BlockHeader(16000000), "#816000000");
+}
+
+// A value whose product with 32767 is exactly `target` (a whole number and a
+// half), where one exists within a few steps of target / 32767.
+double HalfWay(double target) {
+    double v = target / 32767;
+    for (int step = 0; step < 8 && v * 32767 != target; ++step) v = std::nextafter(v, v * 32767 < target ? 2.0 : -2.0);
+    return v;
+}
+
+// The bulk conversion (vectorised blocks, several cores) gives exactly the bytes
+// of the one-sample conversion: inside full scale, at the rounding edges, and in
+// blocks that hold a sample outside it.
+TEST(GeneratorSamples, BulkConversionMatchesOneSampleAtATime) {
+    const size_t n = 300000;  // several blocks on several cores, and a short last block
+    std::vector<double> i(n), q(n);
+    uint64_t state = 12345;
+    for (size_t k = 0; k < n; ++k) {
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const double unit = static_cast<double>(state >> 11) / 9007199254740992.0;  // [0, 1)
+        i[k] = (k / 4096) % 3 != 2 ? 2 * unit - 1 : 2.4 * unit - 1.2;  // most blocks stay in range
+        q[k] = HalfWay(std::round((2 * unit - 1) * 32766) + ((k & 1) ? 0.5 : -0.5));
+    }
+    const double edges[] = {1.0, -1.0, 0.5 / 32767, -0.5 / 32767, 1.5 / 32767, 0.0, -0.0, 32766.5 / 32767, NAN, INFINITY};
+    for (size_t e = 0; e < std::size(edges); ++e) i[100 + e] = q[9000 + e] = edges[e];
+    size_t exact = 0;
+    for (double v : q) exact += std::fabs(v * 32767 - std::trunc(v * 32767)) == 0.5;
+    ASSERT_GT(exact, n / 2);  // the rounding edge is really exercised
+    std::vector<uint8_t> bulk(4 * n);
+    Skarrow::PackSamples(i.data(), q.data(), n, bulk.data());
+    for (size_t k = 0; k < n; ++k) {
+        const uint16_t a = static_cast<uint16_t>(Skarrow::ToSample(i[k]));
+        const uint16_t b = static_cast<uint16_t>(Skarrow::ToSample(q[k]));
+        const uint8_t expected[4] = {static_cast<uint8_t>(a >> 8), static_cast<uint8_t>(a & 0xFF),
+                                     static_cast<uint8_t>(b >> 8), static_cast<uint8_t>(b & 0xFF)};
+        ASSERT_EQ(std::memcmp(bulk.data() + 4 * k, expected, 4), 0) << k << ": " << i[k] << ", " << q[k];
+    }
 }
 
 Waveform Ramp(uint32_t n, const std::string& name) {
