@@ -23,7 +23,9 @@ foreach(file
     ./usr/share/applications/qarnix.desktop ./usr/share/mime/packages/qarnix-setup.xml
     ./usr/share/icons/hicolor/scalable/apps/qarnix.svg ./usr/share/qarnix/help/qarnix.toc
     ./usr/share/qarnix/help/index.html ./usr/share/man/man1/qarnix.1
-    ./usr/share/bash-completion/completions/qarnix-cli)
+    ./usr/share/bash-completion/completions/qarnix-cli
+    ./usr/lib/python3/dist-packages/orvane_automation/__init__.py
+    ./usr/lib/python3/dist-packages/orvane_automation/_library.py)
   string(FIND "${contents}" " ${file}\n" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the package lacks ${file}")
