@@ -267,7 +267,7 @@ bool CMainFrame::event(QEvent* event) {
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     // An edit in progress goes to the engine first, so the question below knows of it.
-    if (QWidget* editing = QApplication::focusWidget()) editing->clearFocus();
+    if (QWidget* editing = focusWidget()) editing->clearFocus();
     if (!document_->SaveModified(this)) {
         event->ignore();
         return;

@@ -95,6 +95,7 @@ protected:
         view = frame->View();
         document = app->Document();
         frame->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(frame, 2000));
         // Operations run in tests only where a test asks for them.
         view->runOperation = [this](Operation operation) { operations.push_back(operation); };
     }

@@ -4,6 +4,8 @@
 #include <QAction>
 #include <QFile>
 #include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 
 #include "desktop_fixture.h"
 
@@ -117,6 +119,37 @@ TEST_F(Document, TheRecentListKeepsTheLastFourNewestFirst) {
     message.Arm();
     EXPECT_FALSE(document->OpenDocumentFile(frame, folder + "/setup3.zef"));
     EXPECT_EQ(document->RecentFiles().size(), 3);
+}
+
+TEST_F(Document, ADroppedSetupIsOpened) {
+    ASSERT_TRUE(started);
+    ZefSetNTones(20);
+    const QString path = folder + "/dropped.zef";
+    ASSERT_TRUE(ZefSaveFile(qPrintable(path)));
+    ZefNewFile();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(frame, &drop);
+    EXPECT_EQ(ZefGetNTones(), 20u);
+    EXPECT_TRUE(document->PathName().endsWith("dropped.zef"));
+}
+
+TEST_F(Document, ClosingAskToSaveAndCanStay) {
+    ASSERT_TRUE(started);
+    // A value still being typed reaches the engine before the question.
+    auto* edit = Find<CNumeron>(1043)->ControlWidget()->findChild<QLineEdit*>("202");
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "12");
+    WhenModal([](QWidget* w) { qobject_cast<QMessageBox*>(w)->button(QMessageBox::Cancel)->click(); });
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_EQ(ZefGetNTones(), 12u);
+    EXPECT_TRUE(document->IsModified());
 }
 
 class OpenedAtStart : public Desktop {

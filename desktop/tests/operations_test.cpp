@@ -97,15 +97,27 @@ TEST_F(Operations, VerifyListsEachSetInTurn) {
     });
 }
 
+// Notes every progress dialog that is shown, however briefly.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+    QStringList titles;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* dialog = qobject_cast<CProgressDialog*>(watched))
+                titles << dialog->windowTitle() + (dialog->findChild<QLabel*>("1180") ? " with its status" : "");
+        return false;
+    }
+};
+
 TEST_F(Operations, PlayClosesByItself) {
     ASSERT_TRUE(started);
-    bool sawStatus = false;
-    WhenModal([&](QWidget* w) {
-        EXPECT_EQ(w->windowTitle(), "Play Signal Status");
-        sawStatus = w->findChild<QLabel*>("1180") != nullptr;
-    });
+    ShownDialogs shown;
     view->OnPlay();  // returns when the dialog has ended itself
-    EXPECT_TRUE(sawStatus);
+    EXPECT_EQ(shown.titles, QStringList{"Play Signal Status with its status"});
     ZefWaitForOperation(-1);
     EXPECT_FALSE(ZefIsBusy());
 }
