@@ -4,16 +4,11 @@
 
 #include "orvane_automation.h"
 #include "text.h"
+#include "variant_values.h"
 
 // Arguments for tests of automation objects: variants of each type, and a BSTR
 // that lives for a scope.
-inline VARIANT Long(int32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
+inline VARIANT Long(int32_t value) { return orvane::automation::LongVariant(value); }
 inline VARIANT Short(int16_t value) {
     VARIANT v;
     VariantInit(&v);
@@ -21,20 +16,8 @@ inline VARIANT Short(int16_t value) {
     v.iVal = value;
     return v;
 }
-inline VARIANT Double(double value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-inline VARIANT Text(const std::string& value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = orvane::automation::NewBstr(value);
-    return v;
-}
+inline VARIANT Double(double value) { return orvane::automation::DoubleVariant(value); }
+inline VARIANT Text(const std::string& value) { return orvane::automation::TextVariant(value); }
 
 class Bstr {
 public:
