@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -78,9 +79,9 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
 class Desktop : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder = QString::fromStdString(::testing::TempDir()) + "qarnix-" + QString::number(::getpid()) + "-" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        QDir().mkpath(folder);
+        // A fresh folder per test: a class registry left by another build must not be read.
+        ASSERT_TRUE(temp.isValid());
+        folder = temp.path();
         ::setenv("ORVANE_AUTOMATION_REGISTRY", qPrintable(folder + "/registry"), 1);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder + "/config");
         app = std::make_unique<CQarnixApp>();
@@ -140,6 +141,7 @@ public:
         emit list->activated(index);
     }
 
+    QTemporaryDir temp{QDir::tempPath() + "/qarnix-test-XXXXXX"};
     QString folder;
     QString openAtStart;
     QString bench;  // a bench description instead of the default simulated bench
