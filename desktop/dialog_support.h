@@ -3,6 +3,7 @@
 #include <QString>
 
 class QDialogButtonBox;
+class QLineEdit;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -20,5 +21,8 @@ QLabel* IdLabel(const QString& text, int id);
 QDialogButtonBox* OkCancel(QWidget* dialog, bool withCancel);
 // Shows the framework's validation message over `field` and gives it the focus.
 void RefuseEntry(QWidget* field, const QString& message);
+// The framework's range check of a plain edit: true with the number, or the
+// standard message, the focus back on the edit and false.
+bool ReadNumber(QLineEdit* edit, double minimum, double maximum, double& value);
 
 }  // namespace qarnix

@@ -296,35 +296,26 @@ void CQarnixView::OnPhaseSetsChanged(double v) {
     Modified();
 }
 
-namespace {
-
-// A time field of whole units of `unit` seconds: the count nearest v, within the
-// engine's limits.
-double WholeUnits(double v, double unit, double lowest, double highest) {
+void CQarnixView::SetTimeInUnits(CNumeron* field, double v, double unit, double lowest, double highest,
+                                 void (*store)(uint32_t)) {
+    // The count of whole units nearest v, within the engine's limits.
     double n = std::round(v / unit);
     if (n > highest) n = highest;
     if (n < lowest) n = lowest;
-    return n;
-}
-
-}  // namespace
-
-void CQarnixView::OnSignalTimeChanged(double v) {
-    const double t = ZefGetMPSSignalRepetitionTime();
-    const double n = WholeUnits(v, t, ZefGetMPSSignalRepetitionsMin(), ZefGetMPSSignalRepetitionsMax());
-    ZefSetMPSSignalRepetitions(static_cast<uint32_t>(n));
-    signalTime_->SetValue(n * t);
+    store(static_cast<uint32_t>(n));
+    field->SetValue(n * unit);
     RecalculateCcdf();
     Modified();
+}
+
+void CQarnixView::OnSignalTimeChanged(double v) {
+    SetTimeInUnits(signalTime_, v, ZefGetMPSSignalRepetitionTime(), ZefGetMPSSignalRepetitionsMin(),
+                   ZefGetMPSSignalRepetitionsMax(), ZefSetMPSSignalRepetitions);
 }
 
 void CQarnixView::OnSwitchTimeChanged(double v) {
-    const double t = ZefGetMPSSwitchBlockTime();
-    const double n = WholeUnits(v, t, ZefGetMPSSwitchBlocksMin(), ZefGetMPSSwitchBlocksMax());
-    ZefSetMPSSwitchBlocks(static_cast<uint32_t>(n));
-    switchTime_->SetValue(n * t);
-    RecalculateCcdf();
-    Modified();
+    SetTimeInUnits(switchTime_, v, ZefGetMPSSwitchBlockTime(), ZefGetMPSSwitchBlocksMin(), ZefGetMPSSwitchBlocksMax(),
+                   ZefSetMPSSwitchBlocks);
 }
 
 void CQarnixView::OnFrequencyShiftChanged(double v) {

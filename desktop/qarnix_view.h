@@ -82,6 +82,9 @@ private:
     void OnPhaseSetsChanged(double v);
     void OnSignalTimeChanged(double v);
     void OnSwitchTimeChanged(double v);
+    // A time field counted in whole units of `unit` seconds (repetitions, blocks).
+    void SetTimeInUnits(CNumeron* field, double v, double unit, double lowest, double highest,
+                        void (*store)(uint32_t));
     void OnFrequencyShiftChanged(double v);
     void OnExtMixerChanged();
     void OnWaveformNameEdited();

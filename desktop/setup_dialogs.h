@@ -30,10 +30,6 @@ bool RunConnectDialog(QWidget* parent, bool generator);
 bool RunSigGenSettingsDialog(QWidget* parent);
 bool RunSpecAnSettingsDialog(QWidget* parent);
 
-// The framework's range check of a plain edit: the number, or a standard
-// message, the focus back on the edit and no value.
-bool ReadNumber(QLineEdit* edit, double minimum, double maximum, double& value);
-
 // "Tone Table Editor": eight rows of the tone table with a scroll bar.
 class CToneTableDlg : public QDialog {
     Q_OBJECT

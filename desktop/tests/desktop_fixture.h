@@ -74,6 +74,16 @@ inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 60000) {
     return true;
 }
 
+// Types into a numeric field as a user does: the text, then Enter.
+inline void TypeInto(CNumeron* field, const QString& text) {
+    auto* edit = field->ControlWidget()->findChild<QLineEdit*>("202");
+    ASSERT_NE(edit, nullptr);
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 // The program started on the simulated bench without its splash, with its own
 // class registry and settings.
 class Desktop : public ::testing::Test {
@@ -113,16 +123,7 @@ public:
         return widget;
     }
 
-    // Types into a numeric field as a user does: the text, then Enter.
-    void TypeNumeric(int id, const QString& text) {
-        auto* host = Find<CNumeron>(id);
-        auto* edit = host->ControlWidget()->findChild<QLineEdit*>("202");
-        ASSERT_NE(edit, nullptr);
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-        QTest::keyClick(edit, Qt::Key_Return);
-    }
+    void TypeNumeric(int id, const QString& text) { TypeInto(Find<CNumeron>(id), text); }
     // Types into a plain edit and leaves it, as a user does.
     void TypeText(int id, const QString& text) {
         auto* edit = Find<QLineEdit>(id);

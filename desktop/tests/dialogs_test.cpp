@@ -23,13 +23,6 @@ W* In(QWidget* dialog, int id) {
     return w;
 }
 
-void TypeInto(CNumeron* field, const QString& text) {
-    auto* edit = field->ControlWidget()->findChild<QLineEdit*>("202");
-    edit->selectAll();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
-
 TEST_F(Dialogs, ToneTableRowsAndScrolling) {
     ASSERT_TRUE(started);
     const struct {

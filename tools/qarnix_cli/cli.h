@@ -84,6 +84,13 @@ std::string InstrumentHint();
 // 0 when the set has no samples.
 double CrestFactorDb(uint16_t set);
 
+// The names of the engine's choices, in the engine's order (value 0 first).
+extern const std::vector<std::string> kDistributionNames;
+extern const std::vector<std::string> kDetectorNames;
+extern const std::vector<std::string> kTriggerNames;
+// The name of choice v, or "?" for a value outside the list.
+std::string ChoiceName(const std::vector<std::string>& names, int32_t v);
+
 // Runs play, correct or verify to its end without progress output (a Failure when
 // it is refused, fails or is cancelled).
 void RunQuietly(const std::string& operation);

@@ -10,6 +10,15 @@
 #include "dravix/zef.h"
 
 namespace qarnix_cli {
+
+const std::vector<std::string> kDistributionNames = {"constant", "random", "parabolic"};
+const std::vector<std::string> kDetectorNames = {"normal", "average", "sample", "positive-peak", "negative-peak"};
+const std::vector<std::string> kTriggerNames = {"free-run", "external-front", "external-rear"};
+
+std::string ChoiceName(const std::vector<std::string>& names, int32_t v) {
+    return v >= 0 && v < static_cast<int32_t>(names.size()) ? names[static_cast<size_t>(v)] : "?";
+}
+
 namespace {
 
 using Limit = std::function<double()>;
@@ -83,10 +92,7 @@ Setting Pick(std::string name, std::vector<std::string> names, std::function<voi
                                             list.c_str(), names.size())};
                 set(static_cast<int32_t>(v - 1));
             },
-            [=](const std::string&) {
-                const int32_t v = get();
-                return v >= 0 && v < static_cast<int32_t>(names.size()) ? names[v] : std::to_string(v);
-            }};
+            [=](const std::string&) { return ChoiceName(names, get()); }};
 }
 
 Limit Fixed(double v) {
@@ -100,7 +106,7 @@ const std::vector<Setting>& Settings() {
         Number("spacing", "tone spacing", Unit::kHz, ZefGetSpacingMin, ZefGetSpacingMax, ZefSetSpacing, ZefGetSpacing),
         OnOff("carrier-tone", "on: always place a tone on the carrier (an even count moves up half a spacing)",
               ZefSetHideCarrier, ZefGetHideCarrier),
-        Pick("phase-distribution", {"constant", "random", "parabolic"}, ZefSetPhaseDistribution,
+        Pick("phase-distribution", kDistributionNames, ZefSetPhaseDistribution,
              ZefGetPhaseDistribution),
         Number("phase-value", "phase of every tone under constant", Unit::kDegrees, nullptr, nullptr, ZefSetPhaseValue,
                ZefGetPhaseValue),
@@ -165,9 +171,9 @@ const std::vector<Setting>& Settings() {
                [] { return double(ZefGetSAAtten()); }),
         Count("sa-averages", "sweeps averaged (0 = off)", Fixed(0), Fixed(16),
               [](long a) { ZefSetSAAverages(static_cast<uint16_t>(a)); }, [] { return long(ZefGetSAAverages()); }),
-        Pick("sa-detector", {"normal", "average", "sample", "positive-peak", "negative-peak"}, ZefSetSADetector,
+        Pick("sa-detector", kDetectorNames, ZefSetSADetector,
              ZefGetSADetector),
-        Pick("sa-trigger", {"free-run", "external-front", "external-rear"}, ZefSetSATrigger, ZefGetSATrigger),
+        Pick("sa-trigger", kTriggerNames, ZefSetSATrigger, ZefGetSATrigger),
     };
     return settings;
 }

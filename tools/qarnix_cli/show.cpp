@@ -9,9 +9,6 @@
 namespace qarnix_cli {
 namespace {
 
-const char* kDistributions[] = {"constant", "random", "parabolic"};
-const char* kDetectors[] = {"normal", "average", "sample", "positive-peak", "negative-peak"};
-const char* kTriggers[] = {"free-run", "external-front", "external-rear"};
 
 std::string Connection(ZefIOConfig* c, bool json) {
     std::string text;
@@ -27,7 +24,6 @@ std::string Connection(ZefIOConfig* c, bool json) {
     return text;
 }
 
-const char* Name(const char* const* names, int count, int32_t v) { return v >= 0 && v < count ? names[v] : "?"; }
 
 void ShowText() {
     std::printf("carrier      %s, power %.6g dBm, offsets %s / %.6g dB\n", Hz(ZefGetFrequency()).c_str(), ZefGetPower(),
@@ -38,7 +34,7 @@ void ShowText() {
     std::printf("samples      %u per segment, sample rate %s, crest factor (PAPR) %.2f dB\n", ZefGetMarkerMax(),
                 sampleTime > 0 ? Hz(1.0 / sampleTime).c_str() : "?", CrestFactorDb(0));
     std::printf("phases       %s, value %.1f deg, seed %d; %u phase set(s), %u repetitions, %u switch blocks\n",
-                Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed(), ZefGetNSets(),
+                ChoiceName(kDistributionNames, ZefGetPhaseDistribution()).c_str(), ZefGetPhaseValue(), ZefGetPhaseSeed(), ZefGetNSets(),
                 ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
     std::printf("markers      %u samples from sample %u (segment of %u samples)\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
                 ZefGetMarkerMax());
@@ -63,7 +59,7 @@ void ShowText() {
                 "detector %s, trigger %s\n",
                 ZefGetSAAutoMode() ? "automatic" : "manual", Hz(ZefGetSASpan()).c_str(), Hz(ZefGetSARBW()).c_str(),
                 Hz(ZefGetSAVBW()).c_str(), ZefGetSAAtten(),
-                ZefGetSAAverages(), Name(kDetectors, 5, ZefGetSADetector()), Name(kTriggers, 3, ZefGetSATrigger()));
+                ZefGetSAAverages(), ChoiceName(kDetectorNames, ZefGetSADetector()).c_str(), ChoiceName(kTriggerNames, ZefGetSATrigger()).c_str());
 }
 
 void ShowJson() {
@@ -74,7 +70,7 @@ void ShowJson() {
                 "\"waveform_name\": %s,\n",
                 ZefGetNTones(), ZefGetSpacing(), carrierTone, carrierTone, JsonString(ZefGetWaveformName()).c_str());
     std::printf("  \"phases\": {\"distribution\": \"%s\", \"value\": %.17g, \"seed\": %d},\n",
-                Name(kDistributions, 3, ZefGetPhaseDistribution()), ZefGetPhaseValue(), ZefGetPhaseSeed());
+                ChoiceName(kDistributionNames, ZefGetPhaseDistribution()).c_str(), ZefGetPhaseValue(), ZefGetPhaseSeed());
     std::printf("  \"phase_sets\": %u, \"repetitions\": %u, \"switch_blocks\": %u,\n", ZefGetNSets(),
                 ZefGetMPSSignalRepetitions(), ZefGetMPSSwitchBlocks());
     std::printf("  \"markers\": {\"length\": %u, \"start\": %u, \"max\": %u},\n", ZefGetMarkerLength(), ZefGetMarkerStart(),
@@ -101,7 +97,7 @@ void ShowJson() {
     std::printf("  \"analyzer_settings\": {\"automatic\": %s, \"span\": %.17g, \"rbw\": %.17g, \"vbw\": %.17g, "
                 "\"attenuation\": %d, \"averages\": %u, \"detector\": \"%s\", \"trigger\": \"%s\"}\n}\n",
                 ZefGetSAAutoMode() ? "true" : "false", ZefGetSASpan(), ZefGetSARBW(), ZefGetSAVBW(), ZefGetSAAtten(),
-                ZefGetSAAverages(), Name(kDetectors, 5, ZefGetSADetector()), Name(kTriggers, 3, ZefGetSATrigger()));
+                ZefGetSAAverages(), ChoiceName(kDetectorNames, ZefGetSADetector()).c_str(), ChoiceName(kTriggerNames, ZefGetSATrigger()).c_str());
 }
 
 }  // namespace

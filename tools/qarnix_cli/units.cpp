@@ -52,9 +52,8 @@ const char* KindName(Unit unit) {
 double Multiplier(Unit unit, const std::string& word) {
     if (word.empty()) return 1.0;
     if (unit == Unit::kHz) {
-        orvane::numeric::ValueModel model;
-        model.SetUnitsType(orvane::numeric::_FREQUENCY);
-        const auto& units = model.Units();
+        orvane::numeric::UnitTable units;
+        units.Build(orvane::numeric::_FREQUENCY);
         for (size_t k = 0; k < units.Size(); ++k)
             if (SameWord(word, units.At(k).name)) return units.At(k).multiplier;
         return 0.0;
