@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "stack_dispatch.h"
 #include "halvex_fixture.h"
 
 namespace {
@@ -26,23 +27,11 @@ struct Event {
 };
 
 // A sink recording every event; optional behaviour inside an event.
-class Recorder : public IDispatch {
+class Recorder : public StackDispatch {
 public:
+    Recorder() : StackDispatch(DIID__IHalvexServerEvents) {}
     std::function<HRESULT(const Event&)> onEvent;
 
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID__IHalvexServerEvents) return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         EXPECT_EQ(flags, DISPATCH_METHOD);
@@ -82,7 +71,6 @@ public:
         });
     }
 
-    std::atomic<ULONG> references{1};
 
 private:
     std::mutex mutex_;

@@ -13,34 +13,22 @@
 #include <string>
 #include <vector>
 
+#include "stack_dispatch.h"
 #include "numeron.h"
 #include "test_values.h"
 #include "text.h"
 
 // Records ValueChanged.
-class ValueSink : public IDispatch {
+class ValueSink : public StackDispatch {
 public:
+    ValueSink() : StackDispatch(DIID__INumeronEvents) {}
     std::vector<double> values;
 
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch && iid != DIID__INumeronEvents) return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, const IID&, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
         if (id != 1 || !params || params->cArgs != 1 || params->rgvarg[0].vt != VT_R8) return DISP_E_MEMBERNOTFOUND;
         values.push_back(params->rgvarg[0].dblVal);
         return S_OK;
     }
-    ULONG references = 1;
 };
 
 // A control made by its ProgID from a temporary registry, with a sink on its

@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "stack_dispatch.h"
 #include "numeron_fixture.h"
 
 namespace {
@@ -34,19 +35,8 @@ TEST_F(NumeronTest, ANewControlShowsZeroCaptionEditAndSpin) {
 }
 
 // A font object as a container hands one over: Name and Size by name.
-class FakeFont : public IDispatch {
+class FakeFont : public StackDispatch {
 public:
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = (iid == IID_IUnknown || iid == IID_IDispatch) ? static_cast<IDispatch*>(this) : nullptr;
-        if (!*object) return E_NOINTERFACE;
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(const IID&, OLECHAR** names, UINT, LCID, DISPID* id) override {
         const std::string name = orvane::automation::Utf8(names[0]);
         *id = name == "Name" ? 0 : name == "Size" ? 2 : name == "Bold" ? 3 : -1;
@@ -66,7 +56,6 @@ public:
         }
         return S_OK;
     }
-    ULONG references = 1;
 };
 
 TEST_F(NumeronTest, TheFontGoesToTheCaption) {

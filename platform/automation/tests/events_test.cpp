@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "stack_dispatch.h"
 #include "connection_point.h"
 #include "temporary_registry.h"
 #include "text.h"
@@ -16,26 +17,13 @@ using namespace orvane::automation;
 namespace {
 
 // An event sink: counts Ticked events and runs an optional action inside each.
-class Sink : public IDispatch {
+class Sink : public StackDispatch {
 public:
     std::atomic<int> ticks{0};
     std::atomic<int> lastNumber{0};
     std::function<void()> onTick;
     HRESULT answer = S_OK;
 
-    HRESULT QueryInterface(const IID& iid, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        if (iid != IID_IUnknown && iid != IID_IDispatch) return E_NOINTERFACE;
-        *object = static_cast<IDispatch*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG AddRef() override { return ++references; }
-    ULONG Release() override { return --references; }  // lives on the test's stack
-    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
-    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
-    HRESULT GetIDsOfNames(const IID&, OLECHAR**, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
     HRESULT Invoke(DISPID id, const IID&, LCID, WORD flags, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
                    UINT*) override {
         if (id != 1 || flags != DISPATCH_METHOD || !params || params->cArgs != 2) return DISP_E_MEMBERNOTFOUND;
@@ -48,7 +36,6 @@ public:
         if (onTick) onTick();
         return answer;
     }
-    std::atomic<ULONG> references{1};
 };
 
 class EventsTest : public TemporaryRegistry {
