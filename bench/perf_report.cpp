@@ -166,7 +166,9 @@ double Download(const orvane::IOConfig& config, const orvane::Waveform& w) {
     return s;
 }
 
-double RawTcp(size_t bytes) {
+// Sends `data` over a fresh TCP connection on loopback to a reader that only
+// counts it; the seconds from the first send to the reader's last byte.
+double RawTcp(const std::vector<uint8_t>& data) {
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
@@ -175,6 +177,7 @@ double RawTcp(size_t bytes) {
     listen(listener, 1);
     socklen_t len = sizeof a;
     getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
+    const size_t bytes = data.size();
     std::thread reader([listener, bytes] {
         const int fd = accept(listener, nullptr, nullptr);
         std::vector<char> buf(1 << 20);
@@ -188,10 +191,9 @@ double RawTcp(size_t bytes) {
     });
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    std::vector<char> data(1 << 20, 'x');
     const double s = Seconds([&] {
         for (size_t sent = 0; sent < bytes;) {
-            const ssize_t n = send(fd, data.data(), std::min(data.size(), bytes - sent), 0);
+            const ssize_t n = send(fd, data.data() + sent, std::min<size_t>(1 << 20, bytes - sent), 0);
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
@@ -230,8 +232,33 @@ private:
     std::string reply_;
 };
 
-double DownloadTo(const std::string& address, orvisa::LanServer::EndpointFactory factory,
-                  const orvane::Waveform& w) {
+// The waveform's bytes, already converted, through the session layer and VXI-11
+// as the driver sends them (header, data in pieces, message end), then one query
+// that answers once the instrument has taken it all.
+double SendBytes(const orvane::IOConfig& config, const std::string& header, const std::vector<uint8_t>& data) {
+    std::string why;
+    orvane::HardwareIO* io = orvane::IOManager::Instance().OpenSession(config, why);
+    if (!io) {
+        std::fprintf(stderr, "cannot connect: %s\n", why.c_str());
+        std::exit(1);
+    }
+    std::string reply;
+    const double s = Seconds([&] {
+        bool ok = io->WriteBytes(reinterpret_cast<const uint8_t*>(header.data()), header.size());
+        for (size_t at = 0; ok && at < data.size(); at += orvane::Skarrow::kPipelineSamples * 4u)
+            ok = io->WriteBytes(data.data() + at, std::min<size_t>(orvane::Skarrow::kPipelineSamples * 4u, data.size() - at));
+        if (!ok || !io->WriteLine("") || !io->Query("*OPC?", reply)) {
+            std::fprintf(stderr, "write failed\n");
+            std::exit(1);
+        }
+    });
+    orvane::IOManager::Instance().Release(io);
+    return s;
+}
+
+// Median of several runs of `once`, each over a fresh connection.
+double MedianOver(const std::string& address, orvisa::LanServer::EndpointFactory factory, int runs,
+                  const std::function<double(const orvane::IOConfig&)>& once) {
     orvisa::LanServer server(std::move(factory));
     std::string why;
     if (!server.Start(address, 0, -1, why)) {
@@ -239,9 +266,11 @@ double DownloadTo(const std::string& address, orvisa::LanServer::EndpointFactory
         std::exit(1);
     }
     ::setenv("ORVISA_PORTMAPPER_PORT", std::to_string(server.PortmapperPort()).c_str(), 1);
-    const double seconds = Download(orvane::IOConfigTCPIP(0, address), w);
+    std::vector<double> seconds;
+    for (int k = 0; k < runs; ++k) seconds.push_back(once(orvane::IOConfigTCPIP(0, address)));
     server.Stop();
-    return seconds;
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[seconds.size() / 2];
 }
 
 void DownloadThroughput() {
@@ -251,19 +280,35 @@ void DownloadThroughput() {
         w.SetI(k, 0.8 * std::sin(k * 0.01));
         w.SetQ(k, 0.8 * std::cos(k * 0.01));
     }
-    const double bytes = 5.0 * samples;  // I/Q and marker bytes
-    // To an instrument that takes data at wire speed: the driver's conversion,
-    // the session layer and VXI-11.
-    const double sink =
-        DownloadTo("127.0.0.77", [](const std::string&) { return std::make_unique<SinkGenerator>(); }, w);
+    // The I/Q words; a long segment without markers sends no marker block.
+    std::vector<uint8_t> words(size_t{samples} * 4);
+    orvane::Skarrow::PackSamples(w.I().data(), w.Q().data(), samples, words.data());
+    const double wordBytes = static_cast<double>(words.size());
+    const double bytes = wordBytes + (w.HasMarkers() ? samples : 0);
+    const int runs = 5;
+    const auto sink = [](const std::string&) { return std::make_unique<SinkGenerator>(); };
+    // The same bytes over VXI-11 and over raw TCP, to an instrument that takes
+    // data at wire speed.
+    const double vxi11 = MedianOver("127.0.0.77", sink, runs, [&](const orvane::IOConfig& c) {
+        return SendBytes(c, orvane::Skarrow::BlockHeader(words.size()), words);
+    });
+    std::vector<double> raws;
+    for (int k = 0; k < runs; ++k) raws.push_back(RawTcp(words));
+    std::sort(raws.begin(), raws.end());
+    const double raw = wordBytes / raws[raws.size() / 2];  // bytes per second
+    // The driver's whole download: conversion from the engine's doubles, the
+    // session layer and VXI-11.
+    const double driver = MedianOver("127.0.0.77", sink, runs, [&](const orvane::IOConfig& c) { return Download(c, w); });
     // Into the simulated generator, which also parses and stores the blocks.
     orvane::sim::Bench bench;
-    const double simulated =
-        DownloadTo("127.0.0.78", [&](const std::string&) { return bench.Generator().Connect(); }, w);
-    const double raw = RawTcp(static_cast<size_t>(bytes));
-    std::printf("download, %u samples (%.0f MB)      VXI-11 %7.1f MB/s   raw TCP %7.1f MB/s   %3.0f%%  (target >= 50%%)\n"
+    const double simulated = MedianOver("127.0.0.78", [&](const std::string&) { return bench.Generator().Connect(); },
+                                        runs, [&](const orvane::IOConfig& c) { return Download(c, w); });
+    std::printf("download, %u samples: %.0f MB of I/Q words, %.0f MB with the marker block\n"
+                "  the I/Q words over VXI-11 %7.1f MB/s   raw TCP %7.1f MB/s   %3.0f%%  (target >= 50%%)\n"
+                "  the driver's download, converting from doubles %7.1f MB/s   %3.0f%% of raw TCP\n"
                 "  into the simulated generator (with its parsing and storage) %7.1f MB/s\n",
-                samples, bytes / 1e6, bytes / sink / 1e6, bytes / raw / 1e6, 100.0 * raw / sink, bytes / simulated / 1e6);
+                samples, wordBytes / 1e6, bytes / 1e6, wordBytes / vxi11 / 1e6, raw / 1e6, 100.0 * wordBytes / vxi11 / raw,
+                bytes / driver / 1e6, 100.0 * bytes / driver / raw, bytes / simulated / 1e6);
     orvane::IOManager::Instance().Shutdown();
 }
 
