@@ -1,8 +1,9 @@
 #include "skarrow.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
 #include <thread>
-#include <vector>
 
 #include <algorithm>
 #include <cctype>
@@ -111,38 +112,82 @@ bool Skarrow::SendBlock(const std::string& header, const uint8_t* data, size_t c
            Send("");
 }
 
-// The I/Q block: its header, then the samples in pieces, each piece converted on
-// a helper thread while the one before it goes out, then the message end. Two
-// pieces are held at a time, whatever the segment's length.
+// The I/Q block: its header, then the samples in pieces, converted on one helper
+// thread up to kPiecesAhead pieces ahead of the sender, then the message end.
+// kPiecesAhead + 1 pieces are held at a time, whatever the segment's length.
 bool Skarrow::SendSampleBlock(const std::string& header, const Waveform& w) {
     const uint32_t n = w.Length();
     if (!Write(reinterpret_cast<const uint8_t*>(header.data()), header.size())) return false;
-    const uint32_t piece = std::max<uint32_t>(1, std::min(kPipelineSamples, n));
-    std::vector<uint8_t> sending(size_t{piece} * 4), converting(size_t{piece} * 4);
-    const auto convert = [&w](uint32_t start, uint32_t count, uint8_t* out) {
-        PackSamples(w.I().data() + start, w.Q().data() + start, count, out);
+    if (n == 0) return Send("");
+    const uint32_t piece = std::min(kPipelineSamples, n);
+    const uint32_t pieces = (n + piece - 1) / piece;
+    constexpr uint32_t kRing = kPiecesAhead + 1;
+    std::vector<uint8_t> ring(size_t{piece} * 4 * std::min(kRing, pieces));
+    const auto slot = [&](uint32_t p) { return ring.data() + size_t{p % kRing} * piece * 4; };
+    const auto length = [&](uint32_t p) { return std::min(piece, n - p * piece); };
+    const auto convert = [&](uint32_t p) {
+        PackSamples(w.I().data() + size_t{p} * piece, w.Q().data() + size_t{p} * piece, length(p), slot(p));
     };
-    uint32_t count = std::min(piece, n);
-    convert(0, count, sending.data());
-    for (uint32_t start = 0; start < n;) {
-        const uint32_t next = start + count;
-        const uint32_t nextCount = next < n ? std::min(piece, n - next) : 0;
-        std::thread ahead;
-        if (nextCount) {
-            try {
-                ahead = std::thread(convert, next, nextCount, converting.data());
-            } catch (const std::system_error&) {
-                convert(next, nextCount, converting.data());  // no thread to spare: in turn
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    uint32_t converted = 0, sent = 0;
+    bool stop = false, failed = false;
+    std::thread converter;
+    try {
+        converter = std::thread([&] {
+            for (uint32_t p = 0; p < pieces; ++p) {
+                {
+                    std::unique_lock<std::mutex> lock(mutex);
+                    changed.wait(lock, [&] { return stop || p - sent < kRing; });
+                    if (stop) return;
+                }
+                bool ok = true;
+                try {
+                    convert(p);
+                } catch (...) {
+                    ok = false;
+                }
+                std::lock_guard<std::mutex> lock(mutex);
+                if (!ok) {
+                    failed = true;
+                    changed.notify_all();
+                    return;
+                }
+                converted = p + 1;
+                changed.notify_all();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to spare: each piece converted in turn.
+        for (uint32_t p = 0; p < pieces; ++p) {
+            convert(p);
+            if (!Write(slot(p), size_t{length(p)} * 4)) return false;
+        }
+        return Send("");
+    }
+    bool ok = true;
+    for (uint32_t p = 0; p < pieces && ok; ++p) {
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            changed.wait(lock, [&] { return failed || converted > p; });
+            if (failed) {
+                ok = session_.Fail("out of resources converting the samples");
+                break;
             }
         }
-        const bool sent = Write(sending.data(), size_t{count} * 4);
-        if (ahead.joinable()) ahead.join();
-        if (!sent) return false;
-        std::swap(sending, converting);
-        start = next;
-        count = nextCount;
+        ok = Write(slot(p), size_t{length(p)} * 4);
+        std::lock_guard<std::mutex> lock(mutex);
+        sent = p + 1;
+        changed.notify_all();
     }
-    return Send("");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        stop = true;
+        changed.notify_all();
+    }
+    converter.join();
+    return ok && Send("");
 }
 
 bool Skarrow::DownloadWaveform(const Waveform& w) {

@@ -11,9 +11,10 @@ public:
     static constexpr uint32_t kStreamAbove = 2097152;  // samples
     static constexpr uint32_t kPieceSamples = 1048576;
     static constexpr uint32_t kPieceMarkerBytes = 1048576;
-    // I/Q samples go out in pieces of this many (one VXI-11 call each), the next
-    // piece converted while the one before it is sent.
+    // I/Q samples go out in pieces of this many (one VXI-11 call each), converted
+    // on a helper thread up to kPiecesAhead pieces ahead of the one being sent.
     static constexpr uint32_t kPipelineSamples = 262144;
+    static constexpr uint32_t kPiecesAhead = 2;
 
     bool HasArb() const override;
     [[nodiscard]] bool WaveformFits(const Waveform& w) override;

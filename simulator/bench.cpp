@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <map>
 
 namespace orvane::sim {
@@ -67,14 +68,18 @@ bool BenchDescription::Set(const std::string& key, const std::string& value, std
     if (auto n = numbers.find(key); n != numbers.end()) return number(*n->second);
     double v = 0;
     if (key == "generator.memory_bytes" || key == "analyzer.seed" || key == "dut.oversampling" ||
-        key == "generator.fault.drop_after" || key == "analyzer.fault.drop_after") {
+        key == "generator.fault.drop_after" || key == "analyzer.fault.drop_after" ||
+        key == "generator.fault.drop_after_bytes" || key == "analyzer.fault.drop_after_bytes") {
         if (!number(v)) return false;
         if (v < -1 || v > 1e12 || v != std::floor(v)) return error = key + ": out of range", false;
         if (key == "generator.memory_bytes") generator.memoryBytes = static_cast<uint64_t>(std::max(0.0, v));
         if (key == "analyzer.seed") analyzer.seed = static_cast<uint32_t>(std::max(0.0, v));
         if (key == "dut.oversampling") dut.oversampling = static_cast<int>(std::clamp(v, 1.0, 64.0));
-        if (key == "generator.fault.drop_after") generatorFaults.dropAfter = static_cast<int>(v);
-        if (key == "analyzer.fault.drop_after") analyzerFaults.dropAfter = static_cast<int>(v);
+        const int messages = static_cast<int>(std::min(v, double{std::numeric_limits<int>::max()}));
+        if (key == "generator.fault.drop_after") generatorFaults.dropAfter = messages;
+        if (key == "analyzer.fault.drop_after") analyzerFaults.dropAfter = messages;
+        if (key == "generator.fault.drop_after_bytes") generatorFaults.dropAfterBytes = static_cast<int64_t>(v);
+        if (key == "analyzer.fault.drop_after_bytes") analyzerFaults.dropAfterBytes = static_cast<int64_t>(v);
         return true;
     }
     error = "unknown bench setting \"" + key + "\"";

@@ -22,7 +22,8 @@ namespace orvane::sim {
 //   analyzer.measurement_noise_db, analyzer.seed,
 //   dut.gain_db, dut.iip3_dbm, dut.iip5_dbm, dut.am_pm_deg, dut.noise_dbm_hz,
 //   dut.frequency_shift_hz, dut.tilt_db_per_mhz, dut.oversampling,
-//   <generator|analyzer>.fault.no_answer / .drop_after / .garbage / .identity
+//   <generator|analyzer>.fault.no_answer / .drop_after / .drop_after_bytes /
+//   .garbage / .identity
 struct BenchDescription {
     std::string generatorAddress = "GPIB0::19::INSTR";
     std::string generatorSerial;

@@ -54,6 +54,14 @@ public:
     void Receive(const uint8_t* data, size_t count, bool end) override {
         std::lock_guard<std::mutex> lock(instrument_.mutex_);
         if (dropped_) return;
+        const int64_t byteLimit = instrument_.faults_.dropAfterBytes;
+        if (byteLimit >= 0 && static_cast<uint64_t>(byteLimit) - std::min<uint64_t>(bytes_, byteLimit) < count) {
+            // The link goes down within this write: the instrument never sees its end.
+            bytes_ = static_cast<uint64_t>(byteLimit);
+            dropped_ = true;
+            return;
+        }
+        bytes_ += count;
         std::vector<ProgramMessage> messages;
         input_.Add(data, count, end, messages);
         instrument_.RecordWrite(count);
@@ -97,12 +105,14 @@ public:
         std::lock_guard<std::mutex> lock(instrument_.mutex_);
         dropped_ = false;
         messages_ = 0;
+        bytes_ = 0;
         input_.Clear();
         output_.clear();
     }
 
     void ResetFaultCount() {  // with the instrument's mutex held
         messages_ = 0;
+        bytes_ = 0;
         dropped_ = false;
     }
 
@@ -111,6 +121,7 @@ private:
     ScpiInput input_;
     std::deque<std::string> output_;
     int messages_ = 0;
+    uint64_t bytes_ = 0;
     bool dropped_ = false;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +17,7 @@ namespace orvane::sim {
 struct Faults {
     std::string noAnswer;  // header (pattern) of a query that is never answered
     int dropAfter = -1;    // a connection drops after this many messages
+    int64_t dropAfterBytes = -1;  // ... or once it has received this many bytes, mid-message
     std::string garbage;   // header (pattern) of a query answered with garbage
     std::string identity;  // "*IDN?" reply in place of the real one
 };

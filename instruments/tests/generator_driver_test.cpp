@@ -272,6 +272,39 @@ TEST_F(GeneratorDriver, LongSegmentsAreStreamedAndArriveWhole) {
     ExpectStored(w);
 }
 
+// The generator drops the link part way through a download: the download fails
+// with the cause (never success), the converting helper stops, and the driver is
+// left for the next call.
+TEST_F(GeneratorDriver, ALinkLostPartWayThroughADownloadFailsIt) {
+    const uint32_t longSegment = Skarrow::kStreamAbove + 300001;
+    struct Case {
+        const char* what;
+        uint32_t samples;
+        uint64_t dropAfterBytes;
+        bool iqStored;  // the I/Q block went through whole before the drop
+    } cases[] = {
+        {"in the first I/Q piece", 600000, 1000, false},
+        {"between pipelined pieces of a built segment", 600000, 1500000, false},
+        {"in a streamed I/Q block", longSegment, 3000000, false},
+        {"in the last I/Q piece", longSegment, 4ull * longSegment - 1000, false},
+        {"in the streamed marker block", longSegment, 4ull * longSegment + 1500000, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        UseBench("");
+        Skarrow fresh;
+        ASSERT_TRUE(fresh.Connect(generatorConfig));
+        ASSERT_EQ(orvisa_sim_configure("generator.fault.drop_after_bytes", std::to_string(c.dropAfterBytes).c_str()), 0);
+        EXPECT_FALSE(fresh.DownloadWaveform(Ramp(c.samples, "Cut")));
+        EXPECT_NE(fresh.LastError().find("dropped the connection"), std::string::npos) << fresh.LastError();
+        // A block cut short is never stored.
+        EXPECT_EQ(orvisa_sim_segment("Cut", nullptr, 0), c.iqStored ? static_cast<int>(c.samples) : -1);
+        EXPECT_EQ(orvisa_sim_markers("Cut", nullptr, 0), -1);
+        EXPECT_FALSE(fresh.SetArb(false));  // the link stays down: a failure, not a hang
+        fresh.Disconnect();
+    }
+}
+
 TEST_F(GeneratorDriver, WaveformFitsCountsAFileOfTheSameNameAsFree) {
     UseBench("generator.memory_bytes = 4000\n");
     ASSERT_TRUE(sg.Connect(generatorConfig));

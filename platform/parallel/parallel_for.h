@@ -13,8 +13,9 @@ namespace orvane {
 inline size_t WorkerThreads() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 // Runs work(i) for every i in [0, count) on up to WorkerThreads() threads
-// (the calling one among them); each index runs exactly once. The first
-// exception thrown is rethrown here once every thread has stopped.
+// (the calling one among them, so that it completes even when no helper thread
+// can be started); each index runs exactly once. The first exception thrown by
+// work is rethrown here once every thread has stopped.
 template <typename Work>
 void ParallelFor(size_t count, Work&& work) {
     const size_t threads = std::min(count, WorkerThreads());
@@ -42,8 +43,13 @@ void ParallelFor(size_t count, Work&& work) {
         }
     };
     std::vector<std::thread> helpers;
-    helpers.reserve(threads - 1);
-    for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    try {
+        helpers.reserve(threads - 1);
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(run);
+    } catch (const std::exception&) {
+        // No thread (or no memory) to spare: the threads already running and this
+        // one take every index between them.
+    }
     run();
     for (auto& h : helpers) h.join();
     if (failure) std::rethrow_exception(failure);

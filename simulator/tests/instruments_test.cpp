@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "bench.h"
 #include "sim_talk.h"
 
@@ -189,6 +191,15 @@ TEST(SimFaults, NoAnswerGarbageIdentityAndDrop) {
     EXPECT_EQ(Talk(g, "*IDN?\n"), "");
     g.Reconnect();
     EXPECT_EQ(Talk(g, "*OPC?\n"), "1\n");
+
+    // A drop in the middle of a write: the message it carried is never executed.
+    f = Faults{};
+    f.dropAfterBytes = 10;
+    g.SetFaults(f);
+    EXPECT_EQ(Talk(g, "*OPC?\n"), "1\n");  // 6 bytes
+    EXPECT_EQ(Talk(g, ":OUTPut:STATe ON\n"), "");
+    EXPECT_TRUE(g.Disconnected());
+    EXPECT_FALSE(g.GetSettings().output);
 }
 
 TEST(BenchDescriptionFile, KeysAreCheckedByName) {
@@ -201,6 +212,12 @@ TEST(BenchDescriptionFile, KeysAreCheckedByName) {
     EXPECT_EQ(error, "unknown bench setting \"dut.iip3\"");
     EXPECT_FALSE(d.Set("dut.gain_db", "loud", error));
     EXPECT_EQ(error, "dut.gain_db: \"loud\" is not a number");
+    // Counts past the range of the fields they land in saturate.
+    EXPECT_TRUE(d.Set("generator.fault.drop_after", "1e12", error));
+    EXPECT_EQ(d.generatorFaults.dropAfter, std::numeric_limits<int>::max());
+    EXPECT_TRUE(d.Set("analyzer.fault.drop_after_bytes", "1e12", error));
+    EXPECT_EQ(d.analyzerFaults.dropAfterBytes, 1000000000000);
+    EXPECT_FALSE(d.Set("generator.fault.drop_after_bytes", "2.5", error));
     Bench bench(d);
     EXPECT_EQ(bench.Find("asrl1::instr"), &bench.Generator());
     EXPECT_EQ(bench.Find("GPIB0::18::INSTR"), &bench.Analyzer());
