@@ -42,6 +42,22 @@ QFormLayout* Form(QWidget* owner) {
     return form;
 }
 
+// An instrument's group: its Connect... and Settings... buttons, then the
+// detected model, read-only. The caller adds its own rows below.
+QFormLayout* InstrumentForm(QWidget* group, int connectId, int settingsId, int modelId, QLineEdit*& model) {
+    auto* form = Form(group);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(Named(new QPushButton("Connect..."), connectId));
+    buttons->addWidget(Named(new QPushButton("Settings..."), settingsId));
+    buttons->addStretch(1);
+    form->addRow(buttons);
+    model = Named(new QLineEdit, modelId);
+    model->setReadOnly(true);
+    model->setPlaceholderText("not detected yet");
+    form->addRow("Model", model);
+    return form;
+}
+
 // A control that is loaded and kept consistent but never shown.
 void Hide(QWidget* label, QWidget* field) {
     label->setVisible(false);
@@ -138,16 +154,7 @@ QWidget* CQarnixView::BuildCorrectionsGroup() {
 
 QWidget* CQarnixView::BuildGeneratorGroup() {
     auto* group = new QGroupBox("Signal Generator Configuration");
-    auto* form = Form(group);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Named(new QPushButton("Connect..."), 1048));
-    buttons->addWidget(Named(new QPushButton("Settings..."), 1050));
-    buttons->addStretch(1);
-    form->addRow(buttons);
-    sgModel_ = Named(new QLineEdit, 1136);
-    sgModel_->setReadOnly(true);
-    sgModel_->setPlaceholderText("not detected yet");
-    form->addRow("Model", sgModel_);
+    QFormLayout* form = InstrumentForm(group, 1048, 1050, 1136, sgModel_);
     frequency_ = new CNumeron("1044", {1, 250000, 1e11, "%g", false, 2e9}, group);
     form->addRow("Frequency", frequency_);
     power_ = new CNumeron("1057", {0, -135, 10, "%+0.2f", false, 0}, group);
@@ -159,16 +166,7 @@ QWidget* CQarnixView::BuildGeneratorGroup() {
 
 QWidget* CQarnixView::BuildAnalyzerGroup() {
     auto* group = new QGroupBox("Spectrum Analyzer Configuration");
-    auto* form = Form(group);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(Named(new QPushButton("Connect..."), 1052));
-    buttons->addWidget(Named(new QPushButton("Settings..."), 1053));
-    buttons->addStretch(1);
-    form->addRow(buttons);
-    saModel_ = Named(new QLineEdit, 1137);
-    saModel_->setReadOnly(true);
-    saModel_->setPlaceholderText("not detected yet");
-    form->addRow("Model", saModel_);
+    InstrumentForm(group, 1052, 1053, 1137, saModel_);
     return group;
 }
 
